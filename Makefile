@@ -1,0 +1,34 @@
+# QRF: make (optimised build), make test, make demo, make bench.
+BUILD   ?= build
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps test demo bench clean
+
+all: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD)
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+# Installs (as root) or names what a fresh Debian machine lacks.
+deps:
+	@tools/deps.sh
+
+test: all
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+demo: all
+	@mkdir -p $(BUILD)/demo
+	@rm -f $(BUILD)/demo/DEMO.QRF
+	$(BUILD)/qrf examples/demo.pas $(BUILD)/demo/demo
+	@echo
+	@cat $(BUILD)/demo/DEMO.QRF
+
+bench: deps
+	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQRF_BENCH=ON -DQRF_TESTS=OFF
+	cmake --build $(BUILD)-bench
+	bench/run.sh $(BUILD)-bench
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-bench

@@ -1,0 +1,95 @@
+#include "console/codepage.h"
+
+#include <cstdint>
+
+namespace Console {
+namespace {
+
+void AppendCodePoint(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Decodes the UTF-8 character at text[i], advancing i; -1 for a malformed one.
+int32_t DecodeUtf8(std::string_view text, size_t& i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
+             : (lead >> 3) == 0x1E ? 4 : 0;
+  if (length == 0 || i + length > text.size()) return -1;
+  int32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return -1;
+    c = (c << 6) | (next & 0x3F);
+  }
+  i += length;
+  return c;
+}
+
+// The code-page byte for a Unicode character above 7Fh, or -1.
+int PcCharOf(int32_t c) {
+  for (int b = 0x80; b < 0x100; ++b)
+    if (Cp865ToUnicode[b] == c) return b;
+  return -1;
+}
+
+// True when `text` is valid UTF-8 holding a character with no code-page form:
+// such text entered the PC unchanged.
+bool IsForeignUtf8(std::string_view text) {
+  bool foreign = false;
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const int32_t c = DecodeUtf8(text, i);
+    if (c < 0) return false;
+    if (PcCharOf(c) < 0) foreign = true;
+  }
+  return foreign;
+}
+
+}  // namespace
+
+void AppendUtf8(std::string& out, unsigned char pcChar) {
+  AppendCodePoint(out, Cp865ToUnicode[pcChar]);
+}
+
+std::string HostToPc(std::string_view utf8) {
+  std::string pc;
+  pc.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      pc += utf8[i++];
+      continue;
+    }
+    const int32_t c = DecodeUtf8(utf8, i);
+    const int b = c < 0 ? -1 : PcCharOf(c);
+    if (b < 0) return std::string(utf8);
+    pc += static_cast<char>(b);
+  }
+  return pc;
+}
+
+std::string PcToHost(std::string_view pcText) {
+  if (IsForeignUtf8(pcText)) return std::string(pcText);
+  std::string host;
+  host.reserve(pcText.size());
+  for (unsigned char c : pcText) {
+    if (c < 0x80)
+      host += static_cast<char>(c);
+    else
+      AppendUtf8(host, c);
+  }
+  return host;
+}
+
+}  // namespace Console

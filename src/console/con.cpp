@@ -1,0 +1,217 @@
+#include "console/con.h"
+
+#include <cstring>
+
+#include "console/memory.h"
+#include "console/process.h"
+#include "console/terminal.h"
+#include "console/video.h"
+
+namespace Console {
+namespace {
+
+struct ConsoleState {
+  std::unique_ptr<Display> display;
+  uint8_t column = 1;
+  uint8_t row = ScreenRows;
+  uint8_t attr = 0x07;
+  bool terminal = false;
+};
+
+ConsoleState& State() {
+  static ConsoleState state;
+  return state;
+}
+
+Display& Out() {
+  ConsoleState& s = State();
+  if (!s.display) StartConsole();
+  return *s.display;
+}
+
+uint8_t* Cell(uint8_t column, uint8_t row) {
+  return MemoryAt(ActiveScreenSeg(), static_cast<uint16_t>(((row - 1) * ScreenColumns + (column - 1)) * 2));
+}
+
+void ScrollUp() {
+  uint8_t* screen = MemoryAt(ActiveScreenSeg(), 0);
+  const size_t rowBytes = ScreenColumns * 2;
+  std::memmove(screen, screen + rowBytes, rowBytes * (ScreenRows - 1));
+  uint8_t* last = screen + rowBytes * (ScreenRows - 1);
+  for (size_t i = 0; i < rowBytes; i += 2) {
+    last[i] = ' ';
+    last[i + 1] = State().attr;
+  }
+}
+
+void LineFeed() {
+  ConsoleState& s = State();
+  const bool scroll = s.row == ScreenRows;
+  if (scroll)
+    ScrollUp();
+  else
+    ++s.row;
+  s.display->LineFeed(scroll);
+}
+
+// Stores the characters of `text` at the cursor and moves it on. Runs of
+// plain characters reach the display in one piece.
+void Teletype(std::string_view text) {
+  ConsoleState& s = State();
+  Out().Sync();
+  size_t runStart = 0;
+  auto flushRun = [&](size_t end) {
+    if (end > runStart) s.display->Chars(text.substr(runStart, end - runStart));
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case 13:
+        flushRun(i);
+        runStart = i + 1;
+        s.column = 1;
+        s.display->CarriageReturn();
+        break;
+      case 10:
+        flushRun(i);
+        runStart = i + 1;
+        LineFeed();
+        break;
+      case 7:
+        flushRun(i);
+        runStart = i + 1;
+        s.display->Bell();
+        break;
+      case 8:
+        flushRun(i);
+        runStart = i + 1;
+        if (s.column > 1) {
+          --s.column;
+          s.display->Backspace();
+        }
+        break;
+      default: {
+        uint8_t* cell = Cell(s.column, s.row);
+        cell[0] = c;
+        cell[1] = s.attr;
+        if (s.column < ScreenColumns) {
+          ++s.column;
+        } else {
+          // Past column 80 the teletype goes on at column 1 of the next row.
+          flushRun(i + 1);
+          runStart = i + 1;
+          s.column = 1;
+          s.display->CarriageReturn();
+          LineFeed();
+        }
+      }
+    }
+  }
+  flushRun(text.size());
+}
+
+void WritePadded(std::string_view text, unsigned width) {
+  CheckBreak();
+  if (width > text.size()) Teletype(std::string(width - text.size(), ' '));
+  Teletype(text);
+  State().display->Flush();
+}
+
+}  // namespace
+
+void ConWrite(std::string_view text, unsigned width) { WritePadded(text, width); }
+
+void ConWrite(char c, unsigned width) { WritePadded(std::string_view(&c, 1), width); }
+
+void ConWriteNumber(long long value, unsigned width) {
+  WritePadded(std::to_string(value), width);
+}
+
+void ConEndLine() { ConWrite("\r\n"); }
+
+void ConClearToEol() {
+  CheckBreak();
+  ConsoleState& s = State();
+  Out().Sync();
+  for (uint8_t column = s.column; column <= ScreenColumns; ++column) {
+    uint8_t* cell = Cell(column, s.row);
+    cell[0] = ' ';
+    cell[1] = s.attr;
+  }
+  s.display->ClearToEol();
+  s.display->Flush();
+}
+
+void SoundBell() {
+  Out().Bell();
+  State().display->Flush();
+}
+
+uint8_t ConTextAttr() { return State().attr; }
+uint8_t CursorColumn() { return State().column; }
+uint8_t CursorRow() { return State().row; }
+
+void PlaceCursor(uint8_t column, uint8_t row) {
+  if (column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows) return;
+  State().column = column;
+  State().row = row;
+}
+
+uint16_t ActiveScreenSeg() { return CurrentVideoMode() == 7 ? MonoScreenSeg : ColourScreenSeg; }
+
+void SyncScreen() {
+  Out().Sync();
+  State().display->Flush();
+}
+
+void StartConsoleOn(std::unique_ptr<Display> display) {
+  ConsoleState& s = State();
+  if (s.display) StopConsole();
+  s = ConsoleState{};
+  s.display = std::move(display);
+  s.attr = Cell(s.column, s.row)[1] & 0x7F;
+}
+
+void StartConsole() {
+  std::unique_ptr<Display> display;
+  const bool terminal = OutputIsTerminal();
+  if (terminal) {
+    TakeTerminal();
+    display = NewTerminalDisplay();
+  } else {
+    display = NewPlainDisplay(WriteStandardOutput);
+  }
+  StartConsoleOn(std::move(display));
+  State().terminal = terminal;
+}
+
+bool ConsoleIsTerminal() { return State().terminal; }
+
+void StopConsole() {
+  ConsoleState& s = State();
+  if (!s.display) return;
+  s.display->Sync();
+  s.display->Restore();
+  s.display->Flush();
+  s.display.reset();
+  if (s.terminal) GiveBackTerminal();
+  s.terminal = false;
+}
+
+void SuspendConsole() {
+  ConsoleState& s = State();
+  if (!s.display) return;
+  s.display->Restore();
+  s.display->Flush();
+  if (s.terminal) GiveBackTerminal();
+}
+
+void ResumeConsole() {
+  ConsoleState& s = State();
+  if (!s.display) return;
+  if (s.terminal) TakeTerminal();
+  s.display->Resume();
+  s.display->Flush();
+}
+
+}  // namespace Console

@@ -1,0 +1,77 @@
+// The console: teletype output at the cursor of the emulated 80 x 25 screen,
+// the cursor and the current attribute. Every message of the tool goes
+// through here; where it ends up (terminal or plain stream) is the display's
+// business (display.h).
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/display.h"
+
+namespace Console {
+
+constexpr uint8_t ScreenColumns = 80;
+constexpr uint8_t ScreenRows = 25;
+
+// Writes `text` at the cursor, right-aligned in `width` (width minus length
+// blanks first; none when the width is 0 or too small). 13 returns to column
+// 1, 10 goes down a row and scrolls at the bottom, 7 sounds the bell, 8 steps
+// back; past column 80 the text goes on at column 1 of the next row.
+void ConWrite(std::string_view text, unsigned width = 0);
+void ConWrite(char c, unsigned width = 0);
+void ConWriteNumber(long long value, unsigned width);
+template <std::integral T>
+  requires(!std::same_as<T, char> && !std::same_as<T, bool>)
+void ConWrite(T value, unsigned width = 0) {
+  ConWriteNumber(static_cast<long long>(value), width);
+}
+
+// Ends the console line: 13, then 10.
+void ConEndLine();
+
+// The cells from the cursor to the end of its row become blanks in the
+// current attribute; the cursor stays.
+void ConClearToEol();
+
+// Sounds the bell of the display (a tone of the speaker).
+void SoundBell();
+
+// The current attribute: the one under the cursor at start-up, bit 7 clear.
+uint8_t ConTextAttr();
+
+uint8_t CursorColumn();
+uint8_t CursorRow();
+// Places the cursor; a position off the screen is ignored.
+void PlaceCursor(uint8_t column, uint8_t row);
+
+// The segment of the screen the teletype writes to: B000h in the monochrome
+// mode 7, else B800h.
+uint16_t ActiveScreenSeg();
+
+// Shows direct writes into screen memory and the cursor's place and shape.
+void SyncScreen();
+
+// Starts the console on the process's standard output: the terminal renderer
+// when it is a terminal, the plain stream otherwise. The cursor starts at
+// column 1 of row 25, the attribute is 07h.
+void StartConsole();
+
+// Test seam: starts the console on a display of the caller's.
+void StartConsoleOn(std::unique_ptr<Display> display);
+
+// True when the console draws on a terminal.
+bool ConsoleIsTerminal();
+
+// Sends what the display holds back and gives the terminal back. Safe to call
+// more than once; the console can be started again afterwards.
+void StopConsole();
+
+// Stop and continue (job control): the terminal is given back and taken again.
+void SuspendConsole();
+void ResumeConsole();
+
+}  // namespace Console

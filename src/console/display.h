@@ -1,0 +1,44 @@
+// The final writer of console output. The teletype (con.cpp) keeps the
+// emulated screen and cursor and tells the display what it did; the display
+// shows it to the user. There are two forms, chosen once when the console
+// starts: a plain stream of the characters written (a pipe, a file, CI) and
+// the terminal renderer. Nothing above the console sees which one is in use.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace Console {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // Characters that the teletype stored at the cursor, in order, before any
+  // cursor motion that follows; code page 865, never a control code the
+  // teletype acts on (7, 8, 10, 13).
+  virtual void Chars(std::string_view pcText) = 0;
+  virtual void CarriageReturn() = 0;
+  // The cursor went down a row; `scrolled` when the screen scrolled up.
+  virtual void LineFeed(bool scrolled) = 0;
+  virtual void Backspace() = 0;
+  virtual void ClearToEol() = 0;
+  virtual void Bell() = 0;
+  // Screen memory may have been written directly, or the cursor placed or
+  // reshaped: show it now.
+  virtual void Sync() = 0;
+  // The end of one console operation: send what is held back.
+  virtual void Flush() = 0;
+  // Gives the terminal back as it was found (colours, cursor, autowrap).
+  virtual void Restore() = 0;
+  // Takes the terminal again after the process was stopped and continued.
+  virtual void Resume() = 0;
+};
+
+// The plain stream: CR and LF exactly as written, code-page characters as
+// UTF-8, nothing for clearing, tones, cursor shapes or direct writes.
+// `out` collects the bytes; Flush hands them to `write`.
+std::unique_ptr<Display> NewPlainDisplay(void (*write)(std::string_view bytes));
+
+}  // namespace Console

@@ -1,0 +1,58 @@
+// Files of the emulated DOS on the host file system: the mapping of DOS names
+// to host paths, and the probing operations that file selection uses.
+//
+// A DOS name maps to a host path component by component: the backslash and
+// the slash both separate directories; each component is the entry of that
+// exact name, else the one entry that matches it ignoring the case of ASCII
+// letters (the first in byte order when several do); a component that
+// matches nothing stands as written. "FOO." names the file FOO, as on DOS.
+// There are no drive letters: "C:FOO" is an ordinary name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Console {
+
+// I/O status codes, as DOS numbers them. 0 is success.
+constexpr uint16_t IoOk = 0;
+constexpr uint16_t IoFileNotFound = 2;
+constexpr uint16_t IoPathNotFound = 3;
+constexpr uint16_t IoTooManyFiles = 4;
+constexpr uint16_t IoAccessDenied = 5;
+constexpr uint16_t IoReadError = 100;
+constexpr uint16_t IoWriteError = 101;
+constexpr uint16_t IoNotOpen = 103;
+
+// An untyped file: what the probing operations open, close and delete.
+struct FileRec {
+  int Handle = -1;
+  std::string Name;      // the DOS name as given
+  std::string HostPath;  // where it lies on the host
+  bool Created = false;  // made by TryCreate: the only kind DeleteFile removes
+  int HostError = 0;     // errno of the last failure
+};
+
+// The host path of a DOS name (see above).
+std::string HostPathOf(std::string_view dosName);
+
+// Opens an existing file for reading and writing. Fails for a directory and
+// for a read-only file: one without any write permission bit, even for root.
+uint16_t TryOpen(FileRec& f, std::string_view name);
+// Opens an existing file for reading only; fails for a directory.
+uint16_t TryOpenRead(FileRec& f, std::string_view name);
+// Creates a new, empty file. Never empties or replaces an existing one.
+uint16_t TryCreate(FileRec& f, std::string_view name);
+uint16_t CloseFile(FileRec& f);
+// Removes the file that TryCreate made through `f`; anything else is refused.
+uint16_t DeleteFile(FileRec& f);
+
+// The DOS status of a host errno value.
+uint16_t StatusOfErrno(int error);
+
+// The host's reason for a failure, from its errno value: "No space left on
+// device".
+std::string HostReason(int error);
+
+}  // namespace Console

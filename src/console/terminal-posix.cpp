@@ -1,0 +1,91 @@
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "console/codepage.h"
+#include "console/terminal.h"
+
+namespace Console {
+namespace {
+
+struct SavedTerminal {
+  bool inputTaken = false, outputTaken = false, drawn = false;
+  termios input{}, output{};
+};
+
+SavedTerminal saved;
+
+
+}  // namespace
+
+const char TerminalResetSequence[] =
+    "\x1b[0m"     // colours and attributes to the terminal's defaults
+    "\x1b[0 q"    // cursor shape: the terminal's default
+    "\x1b[?25h"   // cursor shown
+    "\x1b[?7h";   // autowrap on
+
+bool OutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+void TakeTerminal() {
+  if (InputIsTerminal() && tcgetattr(STDIN_FILENO, &saved.input) == 0) {
+    termios raw = saved.input;
+    raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+    raw.c_lflag |= ISIG;
+    raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+    raw.c_oflag &= ~OPOST;  // the console writes CR LF itself
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) saved.inputTaken = true;
+  }
+  if (OutputIsTerminal() && tcgetattr(STDOUT_FILENO, &saved.output) == 0) {
+    termios out = saved.output;
+    out.c_oflag &= ~OPOST;
+    if (tcsetattr(STDOUT_FILENO, TCSADRAIN, &out) == 0) saved.outputTaken = true;
+  }
+  saved.drawn = OutputIsTerminal();
+}
+
+void GiveBackTerminal() {
+  // Output first: when both are one device, the input's saved settings win.
+  if (saved.outputTaken) tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved.output);
+  if (saved.inputTaken) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved.input);
+  saved.inputTaken = saved.outputTaken = false;
+}
+
+void GiveBackTerminalFromSignal() {
+  if (saved.drawn) {
+    ssize_t ignored = write(STDOUT_FILENO, TerminalResetSequence, sizeof TerminalResetSequence - 1);
+    (void)ignored;
+  }
+  if (saved.outputTaken) tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved.output);
+  if (saved.inputTaken) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved.input);
+}
+
+void SetKeyWait(bool waiting) {
+  if (!saved.inputTaken) return;
+  termios now{};
+  if (tcgetattr(STDIN_FILENO, &now) != 0) return;
+  if (waiting)
+    now.c_lflag &= ~ISIG;
+  else
+    now.c_lflag |= ISIG;
+  tcsetattr(STDIN_FILENO, TCSANOW, &now);
+}
+
+void WriteStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+}  // namespace Console

@@ -1,0 +1,40 @@
+// The host terminal behind the console: whether standard input and output
+// are terminals, their settings while the program runs, and raw output.
+// Only the console subsystem includes this header.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "console/display.h"
+
+namespace Console {
+
+bool OutputIsTerminal();
+bool InputIsTerminal();
+
+// Saves the terminal settings and sets those the program runs with:
+// non-canonical input without echo, no output processing (the console writes
+// CR LF itself), signals from the keyboard on.
+void TakeTerminal();
+// Restores the saved settings (TCSAFLUSH). Does nothing when nothing was taken.
+void GiveBackTerminal();
+// GiveBackTerminal for a signal handler: async-signal-safe calls only, and
+// the renderer's reset sequence when the screen was drawn on the terminal.
+void GiveBackTerminalFromSignal();
+// While a key is awaited, Ctrl-C is a key (code 3), not a signal.
+void SetKeyWait(bool waiting);
+
+// Writes all of `bytes` to standard output, retrying after interruptions.
+// A closed pipe or another write error drops the output: the console never
+// ends a run by itself.
+void WriteStandardOutput(std::string_view bytes);
+
+// The display that draws the screen on the terminal of standard output.
+std::unique_ptr<Display> NewTerminalDisplay();
+
+// The bytes that give a terminal back its colours, cursor and autowrap; sent
+// by the renderer's Restore and by the fatal-signal handler.
+extern const char TerminalResetSequence[];
+
+}  // namespace Console

@@ -1,0 +1,208 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/files.h"
+#include "console/process.h"
+#include "console/textfile.h"
+
+namespace Console {
+namespace {
+
+void SetFailure(TextFile& f, uint16_t status, int error) {
+  if (f.Status) return;
+  f.Status = status;
+  f.HostError = error;
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file that writing to `path` means: the target of a symbolic link.
+std::string ResolveTarget(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    char target[PATH_MAX];
+    const ssize_t n = readlink(current.c_str(), target, sizeof target - 1);
+    if (n <= 0) return current;
+    target[n] = 0;
+    current = target[0] == '/' ? std::string(target) : DirectoryOf(current) + "/" + target;
+  }
+  return current;
+}
+
+}  // namespace
+
+bool TextFile::Fill() {
+  if (PhysicalEnd || Status || Handle < 0 || Writing) return false;
+  CheckBreak();
+  Pos = End = 0;
+  for (;;) {
+    const ssize_t n = read(Handle, Buffer.get(), TextBufferSize);
+    if (n > 0) {
+      End = static_cast<size_t>(n);
+      return true;
+    }
+    if (n < 0 && errno == EINTR) {
+      CheckBreak();
+      continue;
+    }
+    if (n < 0) SetFailure(*this, IoReadError, errno);
+    PhysicalEnd = true;
+    return false;
+  }
+}
+
+void TextFile::FlushBuffer() {
+  CheckBreak();
+  size_t done = 0;
+  while (done < Pos && !Status) {
+    const ssize_t n = write(Handle, Buffer.get() + done, Pos - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      CheckBreak();
+    } else {
+      SetFailure(*this, IoWriteError, n < 0 ? errno : ENOSPC);
+    }
+  }
+  Pos = 0;
+}
+
+uint16_t TextOpenRead(TextFile& f, std::string_view name) {
+  f = TextFile{};
+  f.Name = std::string(name);
+  f.HostPath = HostPathOf(name);
+  f.Handle = open(f.HostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (f.Handle < 0) {
+    SetFailure(f, StatusOfErrno(errno), errno);
+  } else if (fstat(f.Handle, &st) != 0 || S_ISDIR(st.st_mode)) {
+    SetFailure(f, IoAccessDenied, S_ISDIR(st.st_mode) ? EISDIR : errno);
+    close(f.Handle);
+    f.Handle = -1;
+  } else {
+    posix_fadvise(f.Handle, 0, 0, POSIX_FADV_SEQUENTIAL);
+    f.Buffer.reset(new unsigned char[TextBufferSize]);
+  }
+  return f.Status;
+}
+
+uint16_t TextCreate(TextFile& f, std::string_view name) {
+  f = TextFile{};
+  f.Writing = true;
+  f.Name = std::string(name);
+  f.HostPath = ResolveTarget(HostPathOf(name));
+  struct stat old;
+  const bool replacing = stat(f.HostPath.c_str(), &old) == 0;
+  if (replacing && S_ISDIR(old.st_mode)) {
+    SetFailure(f, IoAccessDenied, EISDIR);
+    return f.Status;
+  }
+  const size_t slash = f.HostPath.rfind('/');
+  const std::string base = slash == std::string::npos ? f.HostPath : f.HostPath.substr(slash + 1);
+  std::string temp = DirectoryOf(f.HostPath) + "/." + base + ".XXXXXX";
+  f.Handle = mkostemp(temp.data(), O_CLOEXEC);
+  if (f.Handle < 0) {
+    SetFailure(f, StatusOfErrno(errno), errno);
+    return f.Status;
+  }
+  f.TempPath = temp;
+  RegisterUnfinishedFile(f.TempPath);
+  fchmod(f.Handle, replacing ? (old.st_mode & 07777) : NewFileMode());
+  f.Buffer.reset(new unsigned char[TextBufferSize]);
+  return IoOk;
+}
+
+void TextDiscard(TextFile& f) {
+  if (f.Handle >= 0) close(f.Handle);
+  f.Handle = -1;
+  if (!f.TempPath.empty()) {
+    unlink(f.TempPath.c_str());
+    ForgetUnfinishedFile(f.TempPath);
+    f.TempPath.clear();
+  }
+}
+
+uint16_t TextClose(TextFile& f) {
+  if (f.Handle < 0) return f.Status ? f.Status : IoNotOpen;
+  if (!f.Writing) {
+    close(f.Handle);
+    f.Handle = -1;
+    return f.Status;
+  }
+  f.FlushBuffer();
+  if (close(f.Handle) != 0) SetFailure(f, IoWriteError, errno);
+  f.Handle = -1;
+  if (!f.Status && rename(f.TempPath.c_str(), f.HostPath.c_str()) != 0)
+    SetFailure(f, StatusOfErrno(errno), errno);
+  if (f.Status) {
+    TextDiscard(f);
+  } else {
+    ForgetUnfinishedFile(f.TempPath);
+    f.TempPath.clear();
+  }
+  return f.Status;
+}
+
+void TextSkipLine(TextFile& f) {
+  while (!TextAtEol(f)) ++f.Pos;
+  if (!TextHasByte(f)) return;
+  const unsigned char c = f.Buffer[f.Pos];
+  if (c == 10) {
+    ++f.Pos;
+  } else if (c == 13) {
+    ++f.Pos;
+    // A line feed right behind a carriage return belongs to the line end.
+    if (TextHasByte(f) && f.Buffer[f.Pos] == 10) ++f.Pos;
+  }
+}
+
+size_t FormatNumber(unsigned char* out, unsigned long long value, unsigned width) {
+  unsigned char digits[20];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<unsigned char>('0' + value % 10);
+    value /= 10;
+  } while (value);
+  size_t n = 0;
+  for (; n + count < width; ++n) out[n] = ' ';
+  while (count) out[n++] = digits[--count];
+  return n;
+}
+
+void TextWrite(TextFile& f, std::string_view text, unsigned width) {
+  for (size_t pad = text.size(); pad < width; ++pad) TextWrite(f, ' ');
+  while (!text.empty()) {
+    const size_t chunk = std::min(text.size(), TextBufferSize);
+    std::memcpy(TextReserve(f, chunk), text.data(), chunk);
+    TextCommit(f, chunk);
+    text.remove_prefix(chunk);
+  }
+}
+
+void TextWriteNumber(TextFile& f, unsigned long long value, unsigned width) {
+  if (width > 64) {
+    TextWrite(f, std::to_string(value), width);
+    return;
+  }
+  TextCommit(f, FormatNumber(TextReserve(f, 64), value, width));
+}
+
+}  // namespace Console

@@ -1,0 +1,128 @@
+// Buffered text files: the source, read as a stream, and the listing, written
+// through a large buffer into a temporary file beside its name and put in
+// place only when it is closed complete.
+//
+// Line ends on reading: a carriage return, with one line feed directly behind
+// it belonging to it; a carriage return alone; a line feed alone. Character
+// 26 or the physical end ends the file; nothing after the first 26 is read.
+//
+// A failing operation leaves its status pending in `Status` (with the host's
+// errno in `HostError`); later operations on the file then do nothing.
+// The per-character operations are inline: they cost no call and no system
+// call except when the buffer runs empty or full.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace Console {
+
+constexpr size_t TextBufferSize = 256 * 1024;
+constexpr unsigned char EofChar = 26;
+
+struct TextFile {
+  int Handle = -1;
+  bool Writing = false;
+  std::string Name;      // the DOS name, for messages
+  std::string HostPath;  // the file meant on the host
+  std::string TempPath;  // writing: the temporary file that becomes HostPath
+  uint16_t Status = 0;
+  int HostError = 0;
+
+  std::unique_ptr<unsigned char[]> Buffer;
+  size_t Pos = 0;  // reading: next byte; writing: bytes held
+  size_t End = 0;  // reading: bytes in the buffer
+  bool PhysicalEnd = false;
+
+  // Reading: refills an empty buffer; false at the physical end or on error.
+  bool Fill();
+  // Writing: hands the held bytes to the file.
+  void FlushBuffer();
+};
+
+// Opens `name` for reading. Fails for a directory or a file that cannot be read.
+uint16_t TextOpenRead(TextFile& f, std::string_view name);
+// Starts the listing `name`: a new temporary file in its directory (in the
+// directory of the target when `name` is a symbolic link), with the mode of
+// the file it will replace, or the usual mode for a new file.
+uint16_t TextCreate(TextFile& f, std::string_view name);
+// Closes. For a file being written: the rest of the buffer is written and the
+// temporary file renamed over the listing name; on any failure it is removed
+// and the old file stays as it was.
+uint16_t TextClose(TextFile& f);
+// Ends the use of a file being written without putting it in place.
+void TextDiscard(TextFile& f);
+
+inline bool TextHasByte(TextFile& f) { return f.Pos < f.End || f.Fill(); }
+
+// End of file: the physical end or character 26.
+inline bool TextAtEof(TextFile& f) { return !TextHasByte(f) || f.Buffer[f.Pos] == EofChar; }
+
+// End of line: 13, 10 or the end of file.
+inline bool TextAtEol(TextFile& f) {
+  if (!TextHasByte(f)) return true;
+  const unsigned char c = f.Buffer[f.Pos];
+  return c == 13 || c == 10 || c == EofChar;
+}
+
+// The next character; at the end of file, 26 (and nothing is consumed).
+inline unsigned char TextReadChar(TextFile& f) {
+  if (!TextHasByte(f)) return EofChar;
+  const unsigned char c = f.Buffer[f.Pos];
+  if (c != EofChar) ++f.Pos;
+  return c;
+}
+
+// Skips to the start of the next line: through the line end (13 with one 10
+// behind it, a lone 13 or a lone 10), or to the end of file.
+void TextSkipLine(TextFile& f);
+
+// The bytes that wait in the buffer (refilled when empty); empty at the
+// physical end. For readers that take many bytes at a time with TextConsume.
+inline std::span<const unsigned char> TextPeek(TextFile& f) {
+  if (!TextHasByte(f)) return {};
+  return {f.Buffer.get() + f.Pos, f.End - f.Pos};
+}
+inline void TextConsume(TextFile& f, size_t count) { f.Pos += count; }
+
+// Writing. Room for `count` (at most TextBufferSize) bytes at the returned
+// place; TextCommit then says how many were written there.
+inline unsigned char* TextReserve(TextFile& f, size_t count) {
+  if (TextBufferSize - f.Pos < count) f.FlushBuffer();
+  return f.Buffer.get() + f.Pos;
+}
+inline void TextCommit(TextFile& f, size_t count) { f.Pos += count; }
+
+inline void TextWrite(TextFile& f, char c) {
+  *TextReserve(f, 1) = static_cast<unsigned char>(c);
+  TextCommit(f, 1);
+}
+// `text` right-aligned in `width`: width minus length blanks first.
+void TextWrite(TextFile& f, std::string_view text, unsigned width = 0);
+void TextWriteNumber(TextFile& f, unsigned long long value, unsigned width);
+template <std::integral T>
+  requires(!std::same_as<T, char> && !std::same_as<T, bool>)
+void TextWrite(TextFile& f, T value, unsigned width = 0) {
+  if (value < 0) {
+    TextWrite(f, std::to_string(value), width);
+  } else {
+    TextWriteNumber(f, static_cast<unsigned long long>(value), width);
+  }
+}
+inline void TextEndLine(TextFile& f) {
+  unsigned char* p = TextReserve(f, 2);
+  p[0] = 13;
+  p[1] = 10;
+  TextCommit(f, 2);
+}
+
+// Decimal digits of `value`, right-aligned in `width`, at `out` (which has
+// room for max(width, 20) bytes); the count written.
+size_t FormatNumber(unsigned char* out, unsigned long long value, unsigned width);
+
+}  // namespace Console

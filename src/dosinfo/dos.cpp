@@ -1,0 +1,7 @@
+#include "dosinfo/dos.h"
+
+namespace QWdos {
+
+void StartUp() {}
+
+}  // namespace QWdos

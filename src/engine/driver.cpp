@@ -1,0 +1,155 @@
+#include "engine/driver.h"
+
+#include <string>
+
+#include "console/con.h"
+#include "console/files.h"
+#include "console/process.h"
+#include "console/sound.h"
+#include "engine/index.h"
+#include "engine/report.h"
+#include "engine/runstate.h"
+#include "engine/scanner.h"
+
+namespace Qrf {
+namespace {
+
+using Console::ConEndLine;
+using Console::ConWrite;
+
+void WriteLine(std::string_view text) {
+  ConWrite(text);
+  ConEndLine();
+}
+
+void WriteUsage() {
+  WriteLine("Missing Parameters.");
+  WriteLine(std::string("Syntax  : ") + ProgramName + " [path]infile [[path]outfile]");
+  WriteLine(std::string("Default : infile[.pas] -> infile") + ListingDefaultExt);
+  WriteLine("");
+  WriteLine("  This program is free for private and commercial use.");
+  WriteLine("  You may copy it and pass it on, as long as nothing in it is changed");
+  WriteLine("  and nothing is asked for it beyond the cost of the copy.");
+  WriteLine("  It comes as it is, without any warranty: use it at your own risk.");
+  WriteLine("  If it serves you well and you keep using it, a donation is welcome;");
+  WriteLine("  it pays for the time that goes into the next version.");
+  WriteLine("  Collections of shareware may include it freely, provided the");
+  WriteLine("  program and these notes stay together.");
+  WriteLine("");
+  WriteLine("Reports, suggestions and donations are welcome:");
+  WriteLine("  Ivo Quenbar, through the issue tracker of the QRF project.");
+  WriteLine("");
+  WriteLine("To-Do (When I'm in the mood) list :");
+  WriteLine("  Wildcard file specifications;  Automatic unit/inc.file referencing;");
+  WriteLine("  Pages & Headers;  Printer support;  Exclude/Specify options.");
+  WriteLine("");
+}
+
+void WriteErrorPrefix() {
+  ConWrite(std::string(ProgramName) + " Error : ");
+  Console::ConClearToEol();
+}
+
+// Ends the run when a read of the source or a write of the listing failed.
+void CheckFiles() {
+  if (Source.Status) AbortIo(Source);
+  if (Listing.Status) AbortIo(Listing);
+}
+
+}  // namespace
+
+void Finish(int16_t code, std::string_view message) {
+  ConWrite(std::string(ProgramName) + " " + std::string(message));
+  ConEndLine();
+  Console::EndProcess(code);
+}
+
+void Beep() {
+  Console::ToneOn(50);
+  Console::WaitMs(50);
+  Console::ToneOff();
+}
+
+void Abort(int16_t code, std::string_view name) {
+  WriteErrorPrefix();
+  switch (code) {
+    case AbortNoArguments:
+      WriteUsage();
+      break;
+    case AbortSourceMissing:
+      WriteLine("File \"" + std::string(name) + "\" not found.");
+      break;
+    case AbortUserBreak:
+      WriteLine("User Break.");
+      break;
+    default:
+      break;
+  }
+  Beep();
+  Finish(code, "Aborted.");
+}
+
+void AbortIo(const Console::TextFile& file) {
+  // A failure in the report phase finds the cursor behind its console text.
+  if (Console::CursorColumn() != 1) ConWrite('\r');
+  WriteErrorPrefix();
+  WriteLine(std::string(file.Writing ? "Write" : "Read") + " error on \"" + file.Name +
+            "\": " + Console::HostReason(file.HostError) + ".");
+  Beep();
+  Finish(AbortIoFailure, "Aborted.");
+}
+
+void WriteBanner() {
+  ConEndLine();
+  WriteLine(std::string(ProgramName) + " " + VersionNotice + " " + AuthorName +
+            " - TP55 Source Cross Referencer.");
+}
+
+void ShowProgress() {
+  ConWrite("Processing: Line ");
+  ConWrite(LineNo);
+  ConWrite(" (Page ");
+  ConWrite(PageNo);
+  ConWrite(")\r");
+}
+
+void RunJob() {
+  if (Console::TextOpenRead(Source, SourceName)) AbortIo(Source);
+  if (Console::TextCreate(Listing, ListingName)) AbortIo(Listing);
+
+  // The listing phase: the first line opens page 1.
+  ResetIndex();
+  ScanState = ScanText;
+  CurIdent.Length = 0;
+  LineNo = 0;
+  PageNo = 0;
+  PageLine = LinesPerPage;
+  while (!Console::TextAtEof(Source)) {
+    ListLine();
+    CheckFiles();
+  }
+
+  // The report phase.
+  ConWrite("Processing: Cross Reference...");
+  Console::ConClearToEol();
+  TotalLines = LineNo;
+  TotalPages = PageNo;
+  WriteReport();
+  Listing.FlushBuffer();
+  CheckFiles();
+
+  ConWrite('\r');
+  ConWrite("Processed: ");
+  ConWrite(TotalLines);
+  ConWrite(" Lines (");
+  ConWrite(TotalPages);
+  ConWrite(" Pages)");
+  Console::ConClearToEol();
+  ConEndLine();
+
+  if (Console::TextClose(Listing)) AbortIo(Listing);
+  Console::TextClose(Source);
+  Finish(0, "Completed.");
+}
+
+}  // namespace Qrf

@@ -1,0 +1,47 @@
+// The run driver: the banner, the job's two phases (the numbered listing,
+// then the cross-reference report), progress and summary on the console, and
+// the two ways a run ends, Finish and Abort.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/textfile.h"
+
+namespace Qrf {
+
+// Codes of Abort; the exit status is the low 8 bits (255, 254, 253, 252).
+inline constexpr int16_t AbortNoArguments = -1;
+inline constexpr int16_t AbortSourceMissing = -2;
+inline constexpr int16_t AbortUserBreak = -3;
+inline constexpr int16_t AbortIoFailure = -4;
+
+// "QRF", a blank and `message` on a line of their own, then the end of the
+// process with `code`.
+[[noreturn]] void Finish(int16_t code, std::string_view message);
+
+// The error report: "QRF Error : " over the rest of the console line, the
+// text for `code` (the usage screen for -1, the not-found line naming `name`
+// for -2, "User Break." for -3), the error tone, and Finish with "Aborted.".
+[[noreturn]] void Abort(int16_t code, std::string_view name);
+
+// Abort with code -4 for a failed read of the source or write of the
+// listing: "Read error on "NAME": <the host's reason>." (or "Write error").
+[[noreturn]] void AbortIo(const Console::TextFile& file);
+
+// The error tone: 50 Hz for 50 ms.
+void Beep();
+
+// An empty line, then "QRF v.1.0 Ivo Quenbar - TP55 Source Cross Referencer.".
+void WriteBanner();
+
+// The progress line: "Processing: Line <LineNo> (Page <PageNo>)" and a
+// carriage return alone, so the next one overwrites it.
+void ShowProgress();
+
+// Opens the source and creates the listing named by SourceName and
+// ListingName, lists the source, writes the report, prints the summary and
+// ends the run with Finish(0, "Completed.").
+[[noreturn]] void RunJob();
+
+}  // namespace Qrf

@@ -1,0 +1,287 @@
+#include "engine/index.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "console/process.h"
+#include "engine/reserved.h"
+#include "engine/runstate.h"
+
+namespace Qrf {
+namespace {
+
+// Storage that hands out objects from large chunks and keeps them until
+// reset; a failed chunk allocation is run-time error 203.
+template <class T>
+class Pool {
+ public:
+  T* New() {
+    if (used_ == capacity_) Grow();
+    return &chunks_.back()[used_++];
+  }
+  void Clear() {
+    chunks_.clear();
+    used_ = capacity_ = 0;
+  }
+
+ private:
+  struct Free {
+    void operator()(T* p) const { std::free(p); }
+  };
+  void Grow() {
+    const size_t count = capacity_ ? std::min<size_t>(capacity_ * 2, 1 << 20) : 1024;
+    T* chunk = static_cast<T*>(std::malloc(count * sizeof(T)));
+    if (!chunk) Console::RunError(203, "AddRef");
+    chunks_.emplace_back(chunk);
+    capacity_ = count;
+    used_ = 0;
+  }
+  std::vector<std::unique_ptr<T[], Free>> chunks_;
+  size_t used_ = 0, capacity_ = 0;
+};
+
+struct Key {
+  uint64_t words[3];  // the key's 20 characters, zero-padded to 24
+  uint8_t length;
+};
+
+inline uint64_t Word(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+inline uint64_t HashOf(const Key& key) {
+  uint64_t h = key.words[0] * 0x9E3779B97F4A7C15ull;
+  h ^= (key.words[1] + (h >> 29)) * 0xC2B2AE3D27D4EB4Full;
+  h ^= (key.words[2] + (h >> 31)) * 0x165667B19E3779F9ull;
+  return h ^ (h >> 32);
+}
+
+inline bool SameKey(const IdentNode* node, const Key& key) {
+  return Word(node->Key) == key.words[0] && Word(node->Key + 8) == key.words[1] &&
+         Word(node->Key + 16) == key.words[2];
+}
+
+// Open addressing, linear probing, at most half full.
+class KeyTable {
+ public:
+  IdentNode* Find(const Key& key, uint64_t hash) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      IdentNode* node = slots_[i];
+      if (!node) return nullptr;
+      if (SameKey(node, key)) return node;
+    }
+  }
+  void Insert(IdentNode* node, uint64_t hash) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    Place(node, hash);
+    ++count_;
+  }
+  void Clear() {
+    std::vector<IdentNode*>().swap(slots_);
+    count_ = 0;
+    mask_ = 0;
+  }
+  size_t Count() const { return count_; }
+
+ private:
+  static uint64_t HashOfNode(const IdentNode* node) {
+    return HashOf(Key{{Word(node->Key), Word(node->Key + 8), Word(node->Key + 16)}, node->KeyLength});
+  }
+  void Place(IdentNode* node, uint64_t hash) {
+    size_t i = hash & mask_;
+    while (slots_[i]) i = (i + 1) & mask_;
+    slots_[i] = node;
+  }
+  void Grow() {
+    std::vector<IdentNode*> old;
+    old.swap(slots_);
+    const size_t size = old.empty() ? 1024 : old.size() * 2;
+    try {
+      slots_.assign(size, nullptr);
+    } catch (const std::bad_alloc&) {
+      Console::RunError(203, "AddRef");
+    }
+    mask_ = size - 1;
+    for (IdentNode* node : old)
+      if (node) Place(node, HashOfNode(node));
+  }
+  std::vector<IdentNode*> slots_;
+  size_t count_ = 0, mask_ = 0;
+};
+
+struct IndexStore {
+  Pool<IdentNode> nodes;
+  Pool<RefEntry> refs;
+  KeyTable table;
+  size_t treeSize = 0;
+};
+
+IndexStore& Store() {
+  static IndexStore store;
+  return store;
+}
+
+Key MakeKey(std::string_view ident) {
+  Key key{{0, 0, 0}, static_cast<uint8_t>(std::min(ident.size(), MaxKeyLength))};
+  char* bytes = reinterpret_cast<char*>(key.words);
+  for (size_t i = 0; i < key.length; ++i) {
+    const char c = ident[i];
+    bytes[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  }
+  return key;
+}
+
+RefEntry* NewRef() {
+  RefEntry* ref = Store().refs.New();
+  *ref = RefEntry{LineNo, PageNo, nullptr};
+  return ref;
+}
+
+IdentNode* NewNode(const Key& key, std::string_view ident, bool reserved) {
+  IdentNode* node = Store().nodes.New();
+  std::memcpy(node->Key, key.words, sizeof node->Key);
+  std::memset(node->Ident, 0, sizeof node->Ident);
+  std::memcpy(node->Ident, ident.data(), key.length);
+  node->KeyLength = key.length;
+  node->Balance = 0;
+  node->Reserved = reserved;
+  node->FirstRef = node->LastRef = reserved ? nullptr : NewRef();
+  node->Lower = node->Higher = nullptr;
+  return node;
+}
+
+inline void AppendRef(IdentNode* node) {
+  RefEntry* ref = NewRef();
+  node->LastRef->Next = ref;
+  node->LastRef = ref;
+}
+
+// Rotations of the subtree at `link`; they return nothing and keep the
+// balance factors right for the insertion cases that call them.
+void RotateLeft(IdentNode*& link) {
+  IdentNode* top = link;
+  IdentNode* right = top->Higher;
+  top->Higher = right->Lower;
+  right->Lower = top;
+  link = right;
+}
+
+void RotateRight(IdentNode*& link) {
+  IdentNode* top = link;
+  IdentNode* left = top->Lower;
+  top->Lower = left->Higher;
+  left->Higher = top;
+  link = left;
+}
+
+// Restores the AVL shape at `link`, whose balance has reached -2 or +2
+// after an insertion below it.
+void Rebalance(IdentNode*& link) {
+  IdentNode* top = link;
+  if (top->Balance > 0) {
+    IdentNode* right = top->Higher;
+    if (right->Balance >= 0) {  // right-right
+      RotateLeft(link);
+      top->Balance = right->Balance = 0;
+    } else {  // right-left
+      IdentNode* middle = right->Lower;
+      RotateRight(top->Higher);
+      RotateLeft(link);
+      top->Balance = middle->Balance > 0 ? -1 : 0;
+      right->Balance = middle->Balance < 0 ? 1 : 0;
+      middle->Balance = 0;
+    }
+  } else {
+    IdentNode* left = top->Lower;
+    if (left->Balance <= 0) {  // left-left
+      RotateRight(link);
+      top->Balance = left->Balance = 0;
+    } else {  // left-right
+      IdentNode* middle = left->Higher;
+      RotateLeft(top->Lower);
+      RotateRight(link);
+      top->Balance = middle->Balance < 0 ? 1 : 0;
+      left->Balance = middle->Balance > 0 ? -1 : 0;
+      middle->Balance = 0;
+    }
+  }
+}
+
+// Inserts `node`, whose key is not in the tree, below `root`. The links
+// walked are kept on an explicit stack; an AVL tree of any size that memory
+// can hold is far less than 96 deep.
+void InsertNode(IdentNode*& root, IdentNode* node) {
+  IdentNode** path[96];
+  int depth = 0;
+  IdentNode** link = &root;
+  while (*link) {
+    path[depth++] = link;
+    link = std::memcmp(node->Key, (*link)->Key, MaxKeyLength) < 0 ? &(*link)->Lower
+                                                                   : &(*link)->Higher;
+  }
+  *link = node;
+  ++Store().treeSize;
+  // Walk back up: each parent leans towards the side that grew until a
+  // parent levels out or has to be rotated.
+  IdentNode* child = node;
+  while (depth > 0) {
+    IdentNode** parentLink = path[--depth];
+    IdentNode* parent = *parentLink;
+    parent->Balance += parent->Higher == child ? 1 : -1;
+    if (parent->Balance == 0) return;
+    if (parent->Balance == 2 || parent->Balance == -2) {
+      Rebalance(*parentLink);
+      return;
+    }
+    child = parent;
+  }
+}
+
+}  // namespace
+
+void ResetIndex() {
+  IndexRoot = nullptr;
+  MaxIdentLen = 0;
+  IndexStore& store = Store();
+  store.nodes.Clear();
+  store.refs.Clear();
+  store.table.Clear();
+  store.treeSize = 0;
+}
+
+size_t IndexSize() { return Store().treeSize; }
+
+namespace {
+
+void Enter(IdentNode*& link, std::string_view ident, bool mayBeReserved) {
+  const Key key = MakeKey(ident);
+  const uint64_t hash = HashOf(key);
+  IndexStore& store = Store();
+  if (IdentNode* node = store.table.Find(key, hash)) {
+    if (!node->Reserved) AppendRef(node);
+    return;
+  }
+  // A new key. Keys of reserved words are remembered too, so each is looked
+  // up in the table of reserved words only once: a key of 20 characters
+  // stands for identifiers of 20 or more, which are never reserved, and a
+  // shorter key is the whole identifier.
+  const bool reserved = mayBeReserved && IsReserved(ident);
+  IdentNode* node = NewNode(key, ident, reserved);
+  store.table.Insert(node, hash);
+  if (reserved) return;
+  if (key.length > MaxIdentLen) MaxIdentLen = key.length;
+  InsertNode(link, node);
+}
+
+}  // namespace
+
+void EndIdent(std::string_view ident) { Enter(IndexRoot, ident, true); }
+
+void AddRef(IdentNode*& link, std::string_view ident) { Enter(link, ident, false); }
+
+}  // namespace Qrf

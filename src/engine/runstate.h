@@ -1,0 +1,40 @@
+// The run state: the process-wide variables that the run driver, the
+// scanner, the index, the report and file selection share. One instance; a
+// run (or a test) starts from ResetRunState.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/textfile.h"
+
+namespace Qrf {
+
+inline constexpr char ProgramName[] = "QRF";
+inline constexpr char VersionNotice[] = "v.1.0";
+inline constexpr char AuthorName[] = "Ivo Quenbar";
+// The default extensions of the source and the listing.
+inline constexpr char SourceDefaultExt[] = ".PAS";
+inline constexpr char ListingDefaultExt[] = ".QRF";
+
+inline std::string SourceName;   // the source file, as opened
+inline std::string ListingName;  // the listing file, as created
+
+// Counters of the listing phase. 32 bits wide: a source of more than 65,535
+// lines is numbered on, never wrapped.
+inline uint32_t LineNo = 0;
+inline uint32_t PageNo = 0;
+inline uint32_t PageLine = 0;
+inline uint32_t TotalLines = 0;
+inline uint32_t TotalPages = 0;
+
+inline constexpr uint32_t LinesPerPage = 60;
+
+// The two files of the run.
+inline Console::TextFile Source;
+inline Console::TextFile Listing;
+
+// Forgets everything of an earlier run: names, counters, scanner and index.
+void ResetRunState();
+
+}  // namespace Qrf

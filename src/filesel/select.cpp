@@ -1,0 +1,113 @@
+#include "filesel/select.h"
+
+#include <string>
+
+#include "console/con.h"
+#include "console/files.h"
+#include "console/process.h"
+#include "engine/driver.h"
+#include "engine/runstate.h"
+#include "filesel/compose.h"
+#include "keyinput/getinp.h"
+
+namespace Qrf {
+namespace {
+
+using Console::ConEndLine;
+using Console::ConWrite;
+
+// The listing name composed at the start of the latest pass of the loop.
+std::string OfferedName;
+
+}  // namespace
+
+bool FileExists(std::string_view name) {
+  Console::FileRec f;
+  const bool opened = Console::TryOpen(f, name) == Console::IoOk;
+  Console::CloseFile(f);
+  return opened;
+}
+
+bool FileReadable(std::string_view name) {
+  Console::FileRec f;
+  const bool opened = Console::TryOpenRead(f, name) == Console::IoOk;
+  Console::CloseFile(f);
+  return opened;
+}
+
+bool CanCreate(std::string_view name) {
+  Console::FileRec f;
+  const bool created = Console::TryCreate(f, name) == Console::IoOk;
+  Console::CloseFile(f);
+  Console::DeleteFile(f);
+  return created;
+}
+
+void AskOutputName() {
+  ConWrite("Output Name: ");
+  QWgetinp::KeySet allowed;
+  for (int c = 33; c <= 127; ++c) allowed.set(c);
+  allowed &= ~QWgetinp::FileNameBadChars;
+  ListingName = QWgetinp::EditLine(Console::CursorColumn(), Console::CursorRow(), 65, 1,
+                                   OfferedName, allowed);
+  if (QWgetinp::EditLastKey == 27) Abort(AbortUserBreak, "");
+  ConWrite('\r');
+  Console::ConClearToEol();
+}
+
+void SelectFiles() {
+  std::string sourceExt = SourceDefaultExt;
+  std::string listingExt = ListingDefaultExt;
+  SourceName = Console::ArgText(1);
+  ComposeName(SourceName, sourceExt);
+  ListingName = Console::ArgCount() == 1 ? SourceName : Console::ArgText(2);
+  SourceName += sourceExt;
+  // A source that can be read is listed, read-only or not.
+  if (!FileReadable(SourceName)) Abort(AbortSourceMissing, SourceName);
+
+  for (bool done = false; !done;) {
+    ComposeName(ListingName, listingExt);
+    ListingName += listingExt;
+    OfferedName = ListingName;
+    if (FileExists(ListingName)) {
+      ConWrite("Output file \"" + ListingName + "\" exists, Overwrite ? [Y,n,Esc] : ");
+      Beep();
+      QWgetinp::KeySet answers;
+      // Ctrl-C and PgDn, Enter, Esc, J, N, Y.
+      for (int code : {3, 13, 27, 74, 78, 89}) answers.set(code);
+      const uint8_t key =
+          QWgetinp::GetKey(Console::CursorColumn(), Console::CursorRow(), answers, true);
+      switch (key) {
+        case 'N':
+          ConWrite("No");
+          ConEndLine();
+          AskOutputName();
+          if (ListingName.empty()) ListingName = OfferedName;
+          listingExt = ListingDefaultExt;
+          break;
+        case 27:
+        case 3:
+          ConWrite("Escape");
+          ConEndLine();
+          Abort(AbortUserBreak, "");
+        default:
+          ConWrite("Yes");
+          ConEndLine();
+          done = true;
+      }
+    } else if (CanCreate(ListingName)) {
+      done = true;
+    } else {
+      ConWrite("Can't open \"" + ListingName + "\" for output (Bad path or File is ReadOnly).");
+      ConEndLine();
+      // A new name typed without extension keeps the refused one's.
+      AskOutputName();
+    }
+  }
+  ConWrite("Source file : " + SourceName);
+  ConEndLine();
+  ConWrite("Output file : " + ListingName);
+  ConEndLine();
+}
+
+}  // namespace Qrf

@@ -1,0 +1,25 @@
+// Output file negotiation: fixes the source and listing names of the run,
+// asking the user when the listing exists or cannot be created.
+#pragma once
+
+#include <string_view>
+
+namespace Qrf {
+
+// Takes the names from the command line, makes sure the source exists and
+// settles the listing name; shows both on the console. Ends the run through
+// Abort when the source is missing or the user breaks off.
+void SelectFiles();
+
+// True when the named file can be opened for reading and writing.
+bool FileExists(std::string_view name);
+// True when the named file can be read (a source may be read-only).
+bool FileReadable(std::string_view name);
+// True when the named file can be created; leaves nothing behind and never
+// touches an existing file.
+bool CanCreate(std::string_view name);
+
+// Prompts for a new listing name with the line editor; Escape aborts.
+void AskOutputName();
+
+}  // namespace Qrf

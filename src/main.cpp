@@ -1,0 +1,24 @@
+// QRF: a cross-reference lister for Turbo Pascal 5.5 sources.
+#include "console/process.h"
+#include "dosinfo/dos.h"
+#include "engine/driver.h"
+#include "filesel/select.h"
+#include "keyinput/getinp.h"
+#include "mouse/mouse.h"
+#include "screen/crt.h"
+
+int main(int argc, char** argv) {
+  Console::SetArguments(argc, argv);
+  Console::InstallProcessHandlers();
+
+  // The library modules start in this order, each completely before the next.
+  QWcrt::StartUp();
+  QWdos::StartUp();
+  QWmouse::StartUp();
+  QWgetinp::StartUp();
+
+  Qrf::WriteBanner();
+  if (Console::ArgCount() == 0) Qrf::Abort(Qrf::AbortNoArguments, "");
+  Qrf::SelectFiles();
+  Qrf::RunJob();
+}

@@ -1,0 +1,7 @@
+#include "mouse/mouse.h"
+
+namespace QWmouse {
+
+void StartUp() {}
+
+}  // namespace QWmouse

@@ -1,0 +1,48 @@
+// Test support: scratch folders, files, and runs of the qrf program as a
+// child process with its output captured.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace QrfTest {
+
+// A new empty folder, removed with everything in it when the object dies.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> ListDir(const std::string& path);
+
+struct RunResult {
+  int status = -1;     // exit status, or 128 + signal number
+  std::string output;  // everything written to standard output
+};
+
+struct RunOptions {
+  std::string directory;       // working folder of the run
+  std::string input;           // standard input (a pipe)
+  long fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+  long addressSpaceLimit = -1; // RLIMIT_AS in bytes
+};
+
+// Runs the qrf program (QRF_BINARY) with `args`, its standard output a pipe.
+RunResult RunQrf(const std::vector<std::string>& args, const RunOptions& options);
+
+// The folder of the source tree (QRF_SOURCE_DIR).
+std::string SourceDir();
+
+}  // namespace QrfTest
