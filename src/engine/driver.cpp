@@ -106,18 +106,12 @@ void WriteBanner() {
 }
 
 void ShowProgress() {
-  ConWrite("Processing: Line ");
-  ConWrite(LineNo);
-  ConWrite(" (Page ");
-  ConWrite(PageNo);
-  ConWrite(")\r");
+  ConWrite("Processing: Line " + std::to_string(LineNo) + " (Page " + std::to_string(PageNo) +
+           ")\r");
 }
 
-void RunJob() {
-  if (Console::TextOpenRead(Source, SourceName)) AbortIo(Source);
-  if (Console::TextCreate(Listing, ListingName)) AbortIo(Listing);
-
-  // The listing phase: the first line opens page 1.
+void ListingPhase() {
+  // The first line opens page 1.
   ResetIndex();
   ScanState = ScanText;
   CurIdent.Length = 0;
@@ -128,8 +122,9 @@ void RunJob() {
     ListLine();
     CheckFiles();
   }
+}
 
-  // The report phase.
+void ReportPhase() {
   ConWrite("Processing: Cross Reference...");
   Console::ConClearToEol();
   TotalLines = LineNo;
@@ -137,13 +132,16 @@ void RunJob() {
   WriteReport();
   Listing.FlushBuffer();
   CheckFiles();
+}
 
-  ConWrite('\r');
-  ConWrite("Processed: ");
-  ConWrite(TotalLines);
-  ConWrite(" Lines (");
-  ConWrite(TotalPages);
-  ConWrite(" Pages)");
+void RunJob() {
+  if (Console::TextOpenRead(Source, SourceName)) AbortIo(Source);
+  if (Console::TextCreate(Listing, ListingName)) AbortIo(Listing);
+  ListingPhase();
+  ReportPhase();
+
+  ConWrite("\rProcessed: " + std::to_string(TotalLines) + " Lines (" + std::to_string(TotalPages) +
+           " Pages)");
   Console::ConClearToEol();
   ConEndLine();
 

@@ -39,6 +39,15 @@ void WriteBanner();
 // carriage return alone, so the next one overwrites it.
 void ShowProgress();
 
+// The listing phase: every line of Source into Listing, numbered, with the
+// progress line at each new page; the identifiers into the index.
+void ListingPhase();
+
+// The report phase: "Processing: Cross Reference..." on the console, then
+// the cross-reference section into Listing, flushed. Both phases end the run
+// through AbortIo when a read or a write fails.
+void ReportPhase();
+
 // Opens the source and creates the listing named by SourceName and
 // ListingName, lists the source, writes the report, prints the summary and
 // ends the run with Finish(0, "Completed.").

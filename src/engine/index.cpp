@@ -12,14 +12,18 @@
 namespace Qrf {
 namespace {
 
-// Storage that hands out objects from large chunks and keeps them until
-// reset; a failed chunk allocation is run-time error 203.
+// Storage that hands out runs of objects from large chunks and keeps them
+// until reset; a failed chunk allocation is run-time error 203.
 template <class T>
 class Pool {
  public:
-  T* New() {
-    if (used_ == capacity_) Grow();
-    return &chunks_.back()[used_++];
+  static constexpr size_t ChunkSize = 1 << 16;
+  // `count` (at most ChunkSize) adjacent objects.
+  T* New(size_t count = 1) {
+    if (capacity_ - used_ < count) Grow();
+    T* run = chunks_.back().get() + used_;
+    used_ += count;
+    return run;
   }
   void Clear() {
     chunks_.clear();
@@ -31,16 +35,18 @@ class Pool {
     void operator()(T* p) const { std::free(p); }
   };
   void Grow() {
-    const size_t count = capacity_ ? std::min<size_t>(capacity_ * 2, 1 << 20) : 1024;
-    T* chunk = static_cast<T*>(std::malloc(count * sizeof(T)));
+    T* chunk = static_cast<T*>(std::malloc(ChunkSize * sizeof(T)));
     if (!chunk) Console::RunError(203, "AddRef");
     chunks_.emplace_back(chunk);
-    capacity_ = count;
+    capacity_ = ChunkSize;
     used_ = 0;
   }
   std::vector<std::unique_ptr<T[], Free>> chunks_;
   size_t used_ = 0, capacity_ = 0;
 };
+
+constexpr uint16_t FirstRefBlock = 2;
+constexpr uint16_t MaxRefBlock = 64;
 
 struct Key {
   uint64_t words[3];  // the key's 20 characters, zero-padded to 24
@@ -58,6 +64,17 @@ inline uint64_t HashOf(const Key& key) {
   h ^= (key.words[1] + (h >> 29)) * 0xC2B2AE3D27D4EB4Full;
   h ^= (key.words[2] + (h >> 31)) * 0x165667B19E3779F9ull;
   return h ^ (h >> 32);
+}
+
+// Key order: byte by byte as unsigned values; the zero padding makes a key
+// that begins another the smaller.
+inline bool KeyLess(const IdentNode* a, const IdentNode* b) {
+  for (size_t offset = 0; offset < sizeof a->Key; offset += 8) {
+    const uint64_t x = __builtin_bswap64(Word(a->Key + offset));
+    const uint64_t y = __builtin_bswap64(Word(b->Key + offset));
+    if (x != y) return x < y;
+  }
+  return false;
 }
 
 inline bool SameKey(const IdentNode* node, const Key& key) {
@@ -136,8 +153,17 @@ Key MakeKey(std::string_view ident) {
   return key;
 }
 
-RefEntry* NewRef() {
-  RefEntry* ref = Store().refs.New();
+// A reference for `node`: the next place of its block, or a new block.
+RefEntry* NewRef(IdentNode* node) {
+  RefEntry* ref;
+  if (node->RefsLeft > 0) {
+    ref = node->LastRef + 1;
+    --node->RefsLeft;
+  } else {
+    ref = Store().refs.New(node->NextBlock);
+    node->RefsLeft = static_cast<uint16_t>(node->NextBlock - 1);
+    node->NextBlock = std::min<uint16_t>(node->NextBlock * 2, MaxRefBlock);
+  }
   *ref = RefEntry{LineNo, PageNo, nullptr};
   return ref;
 }
@@ -150,13 +176,15 @@ IdentNode* NewNode(const Key& key, std::string_view ident, bool reserved) {
   node->KeyLength = key.length;
   node->Balance = 0;
   node->Reserved = reserved;
-  node->FirstRef = node->LastRef = reserved ? nullptr : NewRef();
+  node->RefsLeft = 0;
+  node->NextBlock = FirstRefBlock;
+  node->FirstRef = node->LastRef = reserved ? nullptr : NewRef(node);
   node->Lower = node->Higher = nullptr;
   return node;
 }
 
 inline void AppendRef(IdentNode* node) {
-  RefEntry* ref = NewRef();
+  RefEntry* ref = NewRef(node);
   node->LastRef->Next = ref;
   node->LastRef = ref;
 }
@@ -221,8 +249,7 @@ void InsertNode(IdentNode*& root, IdentNode* node) {
   IdentNode** link = &root;
   while (*link) {
     path[depth++] = link;
-    link = std::memcmp(node->Key, (*link)->Key, MaxKeyLength) < 0 ? &(*link)->Lower
-                                                                   : &(*link)->Higher;
+    link = KeyLess(node, *link) ? &(*link)->Lower : &(*link)->Higher;
   }
   *link = node;
   ++Store().treeSize;

@@ -28,6 +28,11 @@ struct IdentNode {
   uint8_t KeyLength;
   int8_t Balance;  // height of Higher minus height of Lower: -1, 0 or 1
   bool Reserved;   // a reserved word, known to the hash table only
+  // References are stored in blocks of their own node, so the chain of one
+  // identifier lies together in memory: room behind LastRef, and the size of
+  // the next block.
+  uint16_t RefsLeft;
+  uint16_t NextBlock;
   RefEntry* FirstRef;
   RefEntry* LastRef;
   IdentNode* Lower;
