@@ -72,12 +72,12 @@ std::vector<std::string> ListDir(const std::string& path) {
 
 std::string SourceDir() {
   const char* dir = std::getenv("QRF_SOURCE_DIR");
-  return dir ? dir : ".";
+  return dir ? dir : QRF_SOURCE_PATH;
 }
 
 RunResult RunQrf(const std::vector<std::string>& args, const RunOptions& options) {
   const char* binary = std::getenv("QRF_BINARY");
-  if (!binary) throw std::runtime_error("QRF_BINARY is not set");
+  if (!binary) binary = QRF_BINARY_PATH;
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = fork();

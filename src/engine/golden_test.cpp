@@ -1,0 +1,50 @@
+// Whole listings, byte for byte: each folder of tests/listing holds a source
+// (in.pas) and the listing the program must write for it (expected.lst).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/run_qrf.h"
+
+namespace {
+
+using QrfTest::ReadFile;
+using QrfTest::RunQrf;
+using QrfTest::ScratchDir;
+
+TEST(Listing, MatchesEveryGoldenCase) {
+  const std::string cases = QrfTest::SourceDir() + "/tests/listing";
+  const auto names = QrfTest::ListDir(cases);
+  ASSERT_FALSE(names.empty()) << cases;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    QrfTest::WriteFile(dir / "in.pas", ReadFile(cases + "/" + name + "/in.pas"));
+    const auto run = RunQrf({"in.pas", "out.lst"}, {.directory = dir.Path()});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadFile(dir / "OUT.LST"), ReadFile(cases + "/" + name + "/expected.lst"));
+  }
+}
+
+// Real Pascal, several megabytes of it, against a plain model of the listing
+// rules written independently of the program (tools/reference_listing.py).
+TEST(Listing, AgreesWithThePlainModelOnRealSources) {
+  const char* sources = "/usr/share/fpcsrc";
+  if (!QrfTest::FileExists(sources) || std::system("python3 --version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs " << sources << " and python3";
+  ScratchDir dir;
+  const std::string concat = "find " + std::string(sources) +
+                             " -name '*.pp' | sort | head -400 | xargs cat > " + (dir / "real.pas");
+  ASSERT_EQ(std::system(concat.c_str()), 0);
+  const std::string model = "python3 " + QrfTest::SourceDir() + "/tools/reference_listing.py " +
+                            (dir / "real.pas") + " > " + (dir / "model.lst");
+  ASSERT_EQ(std::system(model.c_str()), 0);
+  const auto run = RunQrf({"real.pas", "real.lst"}, {.directory = dir.Path()});
+  ASSERT_EQ(run.status, 0);
+  const std::string listing = ReadFile(dir / "REAL.LST");
+  EXPECT_GT(listing.size(), 1000000u);
+  EXPECT_TRUE(listing == ReadFile(dir / "model.lst")) << "the listings differ";
+}
+
+}  // namespace

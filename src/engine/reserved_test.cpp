@@ -1,0 +1,38 @@
+#include "engine/reserved.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(ReservedWords, StandInStrictlyAscendingByteOrder) {
+  for (size_t i = 1; i < Qrf::ReservedWords.size(); ++i)
+    EXPECT_LT(Qrf::ReservedWords[i - 1], Qrf::ReservedWords[i]) << i;
+  for (std::string_view word : Qrf::ReservedWords)
+    EXPECT_LE(word.size(), Qrf::ReservedWordCapacity);
+}
+
+TEST(IsReserved, FindsEveryEntryInAnyCase) {
+  for (std::string_view word : Qrf::ReservedWords) {
+    std::string lower(word), mixed(word);
+    for (char& c : lower) c = static_cast<char>(c + 32);
+    mixed[0] = static_cast<char>(mixed[0] + 32);
+    EXPECT_TRUE(Qrf::IsReserved(word)) << word;
+    EXPECT_TRUE(Qrf::IsReserved(lower)) << lower;
+    EXPECT_TRUE(Qrf::IsReserved(mixed)) << mixed;
+  }
+}
+
+TEST(IsReserved, RefusesNearMisses) {
+  for (const char* ident :
+       {"Begin_", "BEGIN1", "BEGINx", "BEGI", "ZZZ", "A", "AB", "DOWNTOX", "IMPLEMENTATIONX",
+        "IMPLEMENTATIO", "XO", "XORX", "_", "ABSOLUT", "Integer", "Writeln", "NILL", "E"}) {
+    EXPECT_FALSE(Qrf::IsReserved(ident)) << ident;
+  }
+  // Longer than any entry, also beyond the 127 characters the key holds.
+  EXPECT_FALSE(Qrf::IsReserved(std::string(200, 'A')));
+  EXPECT_FALSE(Qrf::IsReserved("BEGIN" + std::string(130, 'x')));
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The scanner: which identifiers it finds, on which lines, and that every
+// source character reaches the listing in its place.
+#include "engine/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/index.h"
+#include "engine/test_listing.h"
+
+namespace {
+
+// "KEY@line,line ..." for every key in ascending order.
+std::string IndexOf(const std::string& source) {
+  QrfTest::ListSource(source, false);
+  std::vector<const Qrf::IdentNode*> nodes;
+  std::vector<const Qrf::IdentNode*> stack;
+  for (const Qrf::IdentNode* node = Qrf::IndexRoot; node || !stack.empty();) {
+    for (; node; node = node->Lower) stack.push_back(node);
+    node = stack.back();
+    stack.pop_back();
+    nodes.push_back(node);
+    node = node->Higher;
+  }
+  std::string text;
+  for (const Qrf::IdentNode* node : nodes) {
+    if (!text.empty()) text += ' ';
+    text += std::string(node->KeyText()) + "@";
+    for (const Qrf::RefEntry* ref = node->FirstRef; ref; ref = ref->Next)
+      text += std::to_string(ref->Line) + (ref->Next ? "," : "");
+  }
+  return text;
+}
+
+struct ScanCase {
+  const char* source;
+  const char* index;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << testing::PrintToString(c.source); }
+
+class ScannerFinds : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScannerFinds, TheIdentifiersOfTheSource) {
+  EXPECT_EQ(IndexOf(GetParam().source), GetParam().index) << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, ScannerFinds,
+    testing::Values(
+        // Identifiers: letters, digits and underscores, never starting with a digit.
+        ScanCase{"x1 _a A_1", "A_1@1 X1@1 _A@1"}, ScanCase{"1x", "X@1"},
+        // Numbers and constants.
+        ScanCase{"123 3.14 #13 $10", ""}, ScanCase{"$FF", "FF@1"}, ScanCase{"$1F", "F@1"},
+        ScanCase{"#$0D", "D@1"}, ScanCase{"1E5", "E5@1"}, ScanCase{"1.5E-3", "E@1"},
+        ScanCase{"^M", "M@1"},
+        // A qualified name is two identifiers.
+        ScanCase{"Sys.Write", "SYS@1 WRITE@1"},
+        // Parentheses and both comment forms.
+        ScanCase{"(x", "X@1"}, ScanCase{"((*x*) y", "Y@1"}, ScanCase{"(**) a", "A@1"},
+        ScanCase{"(***) a", "A@1"}, ScanCase{"(****) a", "A@1"}, ScanCase{"(*) a", ""},
+        ScanCase{"(* a *) b", "B@1"}, ScanCase{"{ a } b", "B@1"}, ScanCase{"{ (* } a", "A@1"},
+        ScanCase{"(* { *) a", "A@1"},
+        // Directives are comments; strings hide everything, doubled quotes included.
+        ScanCase{"{$I name} (*$R+*)", ""}, ScanCase{"'abc' x", "X@1"},
+        ScanCase{"'it''s' x", "X@1"}, ScanCase{"x'y'z", "X@1 Z@1"},
+        // Reserved words stay out; everything else is indexed, standard names too.
+        ScanCase{"begin Writeln(Integer) end", "INTEGER@1 WRITELN@1"},
+        // An identifier used twice on one line has the line twice.
+        ScanCase{"a := a + 1", "A@1,1"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    AcrossLines, ScannerFinds,
+    testing::Values(
+        // Comments and strings left open at a line end stay open.
+        ScanCase{"{ a\r\nb } c\r\nd", "C@2 D@3"}, ScanCase{"(* a\r\n*) b", "B@2"},
+        ScanCase{"'a\r\nb' c", "C@2"},
+        // A ( at the end of one line and a * at the start of the next open a comment.
+        ScanCase{"a(\r\n*b*) c", "A@1 C@2"},
+        // An identifier ends with its line, also the last line without a line end.
+        ScanCase{"ab\r\ncd", "AB@1 CD@2"},
+        // A comment never closed hides everything after it.
+        ScanCase{"a { b\r\nc\r\nd", "A@1"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, ScannerFinds,
+    testing::Values(
+        // A carriage return with a line feed, a carriage return alone and a
+        // line feed alone each end a line.
+        ScanCase{"a\r\nb\rc\nd", "A@1 B@2 C@3 D@4"}, ScanCase{"a\n\rb", "A@1 B@3"},
+        ScanCase{"a\r\rb", "A@1 B@3"},
+        // Character 26 ends the source; nothing after it is read.
+        ScanCase{"a\x1a b", "A@1"}, ScanCase{"a\r\n\x1a\r\nb", "A@1"}));
+
+TEST(Scanner, LineCountsFollowTheLineEnds) {
+  struct Case {
+    std::string source;
+    uint32_t lines;
+  };
+  const Case cases[] = {
+      {"", 0},         {"\x1a", 0},        {"a", 1},        {"a\r\n", 1},     {"a\r\n\x1a", 1},
+      {"a\n", 1},      {"a\r", 1},         {"a\r\n\r\n", 2}, {"\r\n", 1},      {"\n\r", 2},
+      {"a\r\nb", 2},   {"a\x1a\r\nb", 1},  {"\r\r\r", 3},    {"\n\n\n", 3},    {"\r\n\n", 2},
+  };
+  for (const Case& c : cases) {
+    QrfTest::ListSource(c.source, false);
+    EXPECT_EQ(Qrf::LineNo, c.lines) << testing::PrintToString(c.source);
+  }
+}
+
+TEST(Scanner, EveryCharacterReachesTheListingInItsPlace) {
+  // Tabs, control characters and bytes of 128 and above pass unchanged; the
+  // line ends become CR LF.
+  std::string line = "\tx := 'a\x01\x7f\x80\xff';\x0c (* \x9b *) {\x86} ";
+  const auto listed = QrfTest::ListSource(line + "\n" + line + "\r" + line, false);
+  const std::string expected = "     1 " + line + "\r\n     2 " + line + "\r\n     3 " + line +
+                               "\r\n";
+  EXPECT_EQ(listed.listing, expected);
+}
+
+TEST(Scanner, EmptyLinesHoldTheirNumberAndOneBlank) {
+  EXPECT_EQ(QrfTest::ListSource("\r\n\r\n", false).listing, "     1 \r\n     2 \r\n");
+}
+
+TEST(Scanner, AnIdentifierLongerThan255CharactersReachesTheListingWhole) {
+  const std::string longIdent = std::string(300, 'a') + "Z";
+  const auto listed = QrfTest::ListSource("x " + longIdent + " y", false);
+  EXPECT_EQ(listed.listing, "     1 x " + longIdent + " y\r\n");
+  EXPECT_EQ(IndexOf("x " + longIdent + " y"), "AAAAAAAAAAAAAAAAAAAA@1 X@1 Y@1");
+}
+
+TEST(Scanner, IdentifiersAndLinesRunAcrossTheReadBuffer) {
+  // Lines and identifiers longer than the read buffer, and a state left
+  // open where one buffer ends and the next begins.
+  const size_t size = Console::TextBufferSize;
+  std::string source = std::string(size - 3, ' ') + "abcdef (" + "* x *) y\r\n";
+  source += "q" + std::string(size, 'w') + " z";
+  EXPECT_EQ(IndexOf(source), "ABCDEF@1 QWWWWWWWWWWWWWWWWWWW@2 Y@1 Z@2");
+  // Two numbers of seven characters, and a line end for the last line.
+  EXPECT_EQ(QrfTest::ListSource(source, false).listing.size(), source.size() + 2 * 7 + 2);
+}
+
+TEST(Scanner, PagesOpenEverySixtyLines) {
+  struct Case {
+    int lines;
+    const char* progress;
+    uint32_t pages;
+  };
+  const Case cases[] = {
+      {0, "", 0},
+      {60, "Processing: Line 0 (Page 1)\r", 1},
+      {61, "Processing: Line 0 (Page 1)\rProcessing: Line 60 (Page 2)\r", 2},
+  };
+  for (const Case& c : cases) {
+    std::string source;
+    for (int i = 0; i < c.lines; ++i) source += "x\r\n";
+    const auto listed = QrfTest::ListSource(source, false);
+    EXPECT_EQ(listed.console, c.progress);
+    EXPECT_EQ(Qrf::PageNo, c.pages);
+  }
+}
+
+TEST(Scanner, LinesBeyond65535AreNumberedOn) {
+  std::string source;
+  for (int i = 0; i < 100001; ++i) source += "x\n";
+  const auto listed = QrfTest::ListSource(source + "last", false);
+  EXPECT_EQ(Qrf::LineNo, 100002u);
+  EXPECT_NE(listed.listing.find("\r\n 65536 x\r\n"), std::string::npos);
+  EXPECT_NE(listed.listing.find("\r\n100000 x\r\n100001 x\r\n100002 last\r\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Test helper: runs the listing and report phases over a source held in a
+// string, as the run driver does, and hands back the listing file and what
+// the console showed.
+#pragma once
+
+#include <string>
+
+#include "console/con.h"
+#include "console/textfile.h"
+#include "engine/driver.h"
+#include "engine/runstate.h"
+#include "support/run_qrf.h"
+
+namespace QrfTest {
+
+inline std::string& CapturedConsole() {
+  static std::string output;
+  return output;
+}
+
+inline void CaptureConsole() {
+  CapturedConsole().clear();
+  Console::StartConsoleOn(
+      Console::NewPlainDisplay([](std::string_view bytes) { CapturedConsole() += bytes; }));
+}
+
+struct Listed {
+  std::string listing;  // the whole listing file
+  std::string console;  // the console of both phases
+};
+
+// Lists `source` with the listing phase only when `withReport` is false.
+inline Listed ListSource(const std::string& source, bool withReport = true) {
+  ScratchDir dir;
+  WriteFile(dir / "in.pas", source);
+  Qrf::ResetRunState();
+  CaptureConsole();
+  Console::TextOpenRead(Qrf::Source, dir / "in.pas");
+  Console::TextCreate(Qrf::Listing, dir / "out.lst");
+  Qrf::ListingPhase();
+  if (withReport) Qrf::ReportPhase();
+  Console::TextClose(Qrf::Listing);
+  Console::TextClose(Qrf::Source);
+  Console::StopConsole();
+  return {ReadFile(dir / "out.lst"), CapturedConsole()};
+}
+
+}  // namespace QrfTest
