@@ -1,0 +1,35 @@
+#include "console/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CodePage, ShowsPcGlyphsAndNordicLetters) {
+  struct Case {
+    unsigned char pc;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {0x01, "\u263A"}, {0x0D, "\u266A"}, {0x1A, "\u2192"}, {0x7F, "\u2302"}, {'A', "A"},
+      {0x86, "\u00E5"}, {0x8F, "\u00C5"}, {0x91, "\u00E6"}, {0x9B, "\u00F8"}, {0x9D, "\u00D8"},
+      {0xFA, "\u00B7"}, {0xC4, "\u2500"}, {0xDB, "\u2588"}, {0xAF, "\u00A4"}, {0x00, " "},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    Console::AppendUtf8(out, c.pc);
+    EXPECT_EQ(out, c.utf8) << int(c.pc);
+  }
+}
+
+TEST(CodePage, HostTextEntersInTheCodePageWhereItCan) {
+  EXPECT_EQ(Console::HostToPc("pr\u00F8ve.pas"), "pr\x9Bve.pas");
+  EXPECT_EQ(Console::PcToHost("pr\x9Bve.pas"), "pr\u00F8ve.pas");
+  // A name with a character the code page lacks passes through as bytes, both ways.
+  const std::string foreign = "\u65E5\u672C.pas";
+  EXPECT_EQ(Console::HostToPc(foreign), foreign);
+  EXPECT_EQ(Console::PcToHost(foreign), foreign);
+  // Malformed UTF-8 is kept as it is too.
+  EXPECT_EQ(Console::HostToPc("a\xFF"), "a\xFF");
+}
+
+}  // namespace
