@@ -111,10 +111,13 @@ void EndProcess(int16_t code) {
 
 void RunError(int number, std::string_view place) {
   ending = true;
+  // The report stands on a line of its own: a fresh one, or the progress
+  // line cleared.
   const bool midLine = CursorColumn() != 1;
+  const bool terminal = ConsoleIsTerminal();
   StopConsole();
   RemoveUnfinishedFiles();
-  std::string report = midLine ? "\r\n" : "";
+  std::string report = midLine ? "\r\n" : terminal ? "\x1b[K" : "";  // erase to the end of the line
   report += "Runtime error " + std::to_string(number) + " at " + std::string(place) + ".\r\n";
   WriteStandardOutput(report);
   _exit(number & 0xFF);

@@ -1,20 +1,272 @@
-// The run as a user sees it: the console of whole runs of the program and
-// the files they leave.
+// Whole runs of the program as a user sees them: the console, the exit
+// status and the files left behind.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
 
 #include "support/run_qrf.h"
 
 namespace {
 
+using QrfTest::FileExists;
+using QrfTest::ListDir;
+using QrfTest::ReadFile;
 using QrfTest::RunQrf;
 using QrfTest::ScratchDir;
+using QrfTest::WriteFile;
 
-TEST(Run, NoArgumentsShowsUsage) {
+const std::string Banner = "\r\nQRF v.1.0 Ivo Quenbar - TP55 Source Cross Referencer.\r\n";
+const std::string ThreeLines =
+    "program Demo; (* header *)\r\nvar Count, count2: Integer; { two }\r\n"
+    "begin Count := Count + count2; Show(COUNT) end.\r\n";
+
+std::vector<std::string> LinesOf(const std::string& output) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = output.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(output.substr(start, end - start));
+  return lines;
+}
+
+TEST(Run, ConsoleOfACompleteRun) {
+  ScratchDir dir;
+  WriteFile(dir / "demo.pas", ThreeLines);
+  const auto run = RunQrf({"demo"}, {.directory = dir.Path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, Banner +
+                            "Source file : DEMO.PAS\r\n"
+                            "Output file : DEMO.QRF\r\n"
+                            "Processing: Line 0 (Page 1)\r"
+                            "Processing: Cross Reference...\r"
+                            "Processed: 3 Lines (1 Pages)\r\n"
+                            "QRF Completed.\r\n");
+  EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"DEMO.QRF", "demo.pas"}));
+}
+
+TEST(Run, EmptySourceShowsNoProgressLine) {
+  ScratchDir dir;
+  WriteFile(dir / "empty.pas", "");
+  const auto run = RunQrf({"empty.pas"}, {.directory = dir.Path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("Output file : EMPTY.QRF\r\nProcessing: Cross Reference...\r"
+                            "Processed: 0 Lines (0 Pages)\r\nQRF Completed.\r\n"),
+            std::string::npos);
+}
+
+TEST(Run, NoArgumentsShowsTheUsageScreen) {
   ScratchDir dir;
   const auto run = RunQrf({}, {.directory = dir.Path()});
   EXPECT_EQ(run.status, 255);
-  EXPECT_NE(run.output.find("QRF Error : Missing Parameters.\r\n"), std::string::npos);
-  EXPECT_TRUE(QrfTest::ListDir(dir.Path()).empty());
+  ASSERT_EQ(run.output.substr(0, Banner.size()), Banner);
+  const auto lines = LinesOf(run.output.substr(Banner.size()));
+  ASSERT_EQ(lines.size(), 21u) << run.output;
+  EXPECT_EQ(lines[0], "QRF Error : Missing Parameters.");
+  EXPECT_EQ(lines[1], "Syntax  : QRF [path]infile [[path]outfile]");
+  EXPECT_EQ(lines[2], "Default : infile[.pas] -> infile.QRF");
+  EXPECT_EQ(lines[3], "");
+  for (int i = 4; i < 12; ++i) EXPECT_FALSE(lines[i].empty()) << "note line " << i;
+  EXPECT_EQ(lines[12], "");
+  EXPECT_FALSE(lines[13].empty());
+  EXPECT_FALSE(lines[14].empty());
+  EXPECT_EQ(lines[15], "");
+  EXPECT_EQ(lines[16], "To-Do (When I'm in the mood) list :");
+  EXPECT_EQ(lines[17], "  Wildcard file specifications;  Automatic unit/inc.file referencing;");
+  EXPECT_EQ(lines[18], "  Pages & Headers;  Printer support;  Exclude/Specify options.");
+  EXPECT_EQ(lines[19], "");
+  EXPECT_EQ(lines[20], "QRF Aborted.");
+  EXPECT_TRUE(ListDir(dir.Path()).empty());
+}
+
+TEST(Run, MissingSourceIsReportedAndNothingIsWritten) {
+  ScratchDir dir;
+  const auto run = RunQrf({"..\\nowhere\\prog"}, {.directory = dir.Path()});
+  EXPECT_EQ(run.status, 254);
+  EXPECT_EQ(run.output,
+            Banner + "QRF Error : File \"..\\NOWHERE\\PROG.PAS\" not found.\r\nQRF Aborted.\r\n");
+  EXPECT_TRUE(ListDir(dir.Path()).empty());
+}
+
+TEST(Run, AReadOnlySourceIsListed) {
+  ScratchDir dir;
+  WriteFile(dir / "ro.pas", ThreeLines);
+  chmod((dir / "ro.pas").c_str(), 0444);
+  const auto run = RunQrf({"ro"}, {.directory = dir.Path()});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(FileExists(dir / "RO.QRF"));
+}
+
+TEST(Run, NamesAsANewUserTypesThem) {
+  ScratchDir dir;
+  mkdir((dir / "sub").c_str(), 0755);
+  WriteFile(dir / "demo.pas", ThreeLines);
+  WriteFile(dir / "sub/demo.pas", ThreeLines);
+  WriteFile(dir / "Prog.Pp", ThreeLines);
+  struct Case {
+    std::vector<std::string> args;
+    std::string listing;
+  };
+  const Case cases[] = {
+      {{"demo"}, "DEMO.QRF"},
+      {{"sub/demo"}, "sub/DEMO.QRF"},
+      {{"sub\\demo"}, "sub/DEMO.QRF"},
+      {{"demo", "out.txt"}, "OUT.TXT"},
+      {{"demo", "sub/"}, "sub/.QRF"},
+      {{"demo", "listing"}, "LISTING.QRF"},
+      {{"prog.pp"}, "PROG.QRF"},
+      {{"DEMO.PAS", "extra", "args"}, "EXTRA.QRF"},
+  };
+  for (const Case& c : cases) {
+    const auto run = RunQrf(c.args, {.directory = dir.Path()});
+    EXPECT_EQ(run.status, 0) << c.listing << "\n" << run.output;
+    EXPECT_TRUE(FileExists(dir / c.listing)) << c.listing;
+    unlink((dir / c.listing).c_str());
+  }
+}
+
+TEST(Run, AnExistingListingIsOverwrittenOnlyWhenTheUserSaysSo) {
+  ScratchDir dir;
+  WriteFile(dir / "demo.pas", ThreeLines);
+  struct Case {
+    std::string keys;
+    int status;
+    std::string answer;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"y", 0, "Yes", true},      {"J", 0, "Yes", true},     {"\r", 0, "Yes", true},
+      {"xq y", 0, "Yes", true},   {"\x1b", 253, "Escape", false},
+      {"\x03", 253, "Escape", false},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir / "DEMO.QRF", "earlier");
+    const auto run = RunQrf({"demo"}, {.directory = dir.Path(), .input = c.keys});
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_NE(run.output.find("Output file \"DEMO.QRF\" exists, Overwrite ? [Y,n,Esc] : " +
+                              c.answer + "\r\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(ReadFile(dir / "DEMO.QRF") != "earlier", c.replaced);
+    EXPECT_EQ(ListDir(dir.Path()).size(), 2u);
+  }
+  // After Escape the report follows the prompt's line.
+  WriteFile(dir / "DEMO.QRF", "earlier");
+  EXPECT_NE(RunQrf({"demo"}, {.directory = dir.Path(), .input = "\x1b"})
+                .output.find("Escape\r\nQRF Error : User Break.\r\nQRF Aborted.\r\n"),
+            std::string::npos);
+}
+
+TEST(Run, AnswersThatNeverComeEndTheRunAsABreak) {
+  ScratchDir dir;
+  WriteFile(dir / "demo.pas", ThreeLines);
+  WriteFile(dir / "DEMO.QRF", "earlier");
+  const auto run = RunQrf({"demo"}, {.directory = dir.Path()});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.output.substr(run.output.size() - 4), "^C\r\n");
+  EXPECT_EQ(ReadFile(dir / "DEMO.QRF"), "earlier");
+}
+
+std::string ManyLines(int count) {
+  std::ostringstream source;
+  for (int i = 0; i < count; ++i) source << "Value" << i % 97 << " := Value" << i % 89 << ";\n";
+  return source.str();
+}
+
+TEST(Run, AFailedWriteEndsTheRunAndKeepsTheEarlierListing) {
+  ScratchDir dir;
+  WriteFile(dir / "big.pas", ManyLines(20000));
+  WriteFile(dir / "OUT.QRF", "earlier listing");
+  const auto run =
+      RunQrf({"big", "out"}, {.directory = dir.Path(), .input = "y", .fileSizeLimit = 100000});
+  EXPECT_EQ(run.status, 252);
+  EXPECT_NE(run.output.find("\rQRF Error : Write error on \"OUT.QRF\": File too large.\r\n"
+                            "QRF Aborted.\r\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(ReadFile(dir / "OUT.QRF"), "earlier listing");
+  EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"OUT.QRF", "big.pas"}));
+}
+
+TEST(Run, AFailedReadEndsTheRun) {
+  // Reading a process's memory at address 0 fails with an I/O error.
+  ScratchDir dir;
+  const auto run = RunQrf({"/proc/self/mem.", "out"}, {.directory = dir.Path()});
+  EXPECT_EQ(run.status, 252);
+  EXPECT_NE(run.output.find("QRF Error : Read error on \"/PROC/SELF/MEM.\": Input/output error."
+                            "\r\nQRF Aborted.\r\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(ListDir(dir.Path()).empty());
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(Run, RunningOutOfMemoryIsARunTimeError) {
+  ScratchDir dir;
+  std::string source;
+  for (int i = 0; i < 1500000; ++i) {
+    source += 'v';
+    source += std::to_string(i);
+    source += '\n';
+  }
+  WriteFile(dir / "many.pas", source);
+  WriteFile(dir / "MANY.QRF", "earlier listing");
+  const auto run = RunQrf({"many"}, {.directory = dir.Path(),
+                                     .input = "y",
+                                     .addressSpaceLimit = 96L << 20});
+  EXPECT_EQ(run.status, 203) << run.output;
+  EXPECT_NE(run.output.find("\rRuntime error 203 at heap allocation.\r\n"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFile(dir / "MANY.QRF"), "earlier listing");
+  EXPECT_EQ(ListDir(dir.Path()).size(), 2u);
+}
+#endif
+
+TEST(Run, CtrlBreakRemovesTheUnfinishedListing) {
+  // The source is a pipe that never ends, so the run is surely in its
+  // listing phase when the break arrives.
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.pas").c_str(), 0644), 0);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    const int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, STDIN_FILENO);
+    if (chdir(dir.Path().c_str()) != 0) _exit(120);
+    const std::string binary = QrfTest::BinaryPath();
+    execl(binary.c_str(), binary.c_str(), "pipe", nullptr);
+    _exit(121);
+  }
+  close(out[1]);
+  const int writer = open((dir / "pipe.pas").c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  bool started = false;
+  for (int i = 0; i < 500 && !started; ++i) {
+    for (const auto& name : ListDir(dir.Path()))
+      if (name.rfind(".PIPE.QRF.", 0) == 0) started = true;
+    if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(started) << "the temporary listing never appeared";
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(writer);
+  std::string output;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+  close(out[0]);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(output.substr(output.size() - 4), "^C\r\n");
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"pipe.pas"});
 }
 
 }  // namespace

@@ -75,9 +75,14 @@ std::string SourceDir() {
   return dir ? dir : QRF_SOURCE_PATH;
 }
 
-RunResult RunQrf(const std::vector<std::string>& args, const RunOptions& options) {
+std::string BinaryPath() {
   const char* binary = std::getenv("QRF_BINARY");
-  if (!binary) binary = QRF_BINARY_PATH;
+  return binary ? binary : QRF_BINARY_PATH;
+}
+
+RunResult RunQrf(const std::vector<std::string>& args, const RunOptions& options) {
+  const std::string binaryPath = BinaryPath();
+  const char* binary = binaryPath.c_str();
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = fork();

@@ -42,6 +42,9 @@ struct RunOptions {
 // Runs the qrf program (QRF_BINARY) with `args`, its standard output a pipe.
 RunResult RunQrf(const std::vector<std::string>& args, const RunOptions& options);
 
+// The qrf program (QRF_BINARY, else the one this build made).
+std::string BinaryPath();
+
 // The folder of the source tree (QRF_SOURCE_DIR).
 std::string SourceDir();
 
