@@ -44,9 +44,17 @@ TEST(HostPathOf, ReadsATrailingFullStopAsNoExtension) {
 }
 
 TEST(HostPathOf, KeepsRelativeAndDotComponents) {
-  EXPECT_EQ(Console::HostPathOf("..\\SRC\\X"), "../SRC/X");
+  ScratchDir dir;
+  mkdir((dir / "work").c_str(), 0755);
+  mkdir((dir / "src").c_str(), 0755);
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir((dir / "work").c_str()), 0);
+  EXPECT_EQ(Console::HostPathOf("..\\SRC\\X"), "../src/X");
   EXPECT_EQ(Console::HostPathOf(".\\X"), "./X");
+  EXPECT_EQ(Console::HostPathOf("X"), "X");
   EXPECT_EQ(Console::HostPathOf("\\"), "/");
+  ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST(Probes, TryOpenNeedsAWritableFile) {
