@@ -175,16 +175,28 @@ void TextSkipLine(TextFile& f) {
 }
 
 size_t FormatNumber(unsigned char* out, unsigned long long value, unsigned width) {
-  unsigned char digits[20];
-  size_t count = 0;
-  do {
-    digits[count++] = static_cast<unsigned char>('0' + value % 10);
-    value /= 10;
-  } while (value);
-  size_t n = 0;
-  for (; n + count < width; ++n) out[n] = ' ';
-  while (count) out[n++] = digits[--count];
-  return n;
+  static constexpr char Pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  size_t digits = 1;
+  for (unsigned long long rest = value; rest >= 10; rest /= 10) ++digits;
+  const size_t pad = width > digits ? width - digits : 0;
+  std::memset(out, ' ', pad);
+  unsigned char* end = out + pad + digits;
+  while (value >= 100) {
+    const unsigned pair = static_cast<unsigned>(value % 100) * 2;
+    value /= 100;
+    *--end = Pairs[pair + 1];
+    *--end = Pairs[pair];
+  }
+  if (value >= 10) {
+    *--end = Pairs[value * 2 + 1];
+    *--end = Pairs[value * 2];
+  } else {
+    *--end = static_cast<unsigned char>('0' + value);
+  }
+  return pad + digits;
 }
 
 void TextWrite(TextFile& f, std::string_view text, unsigned width) {

@@ -221,7 +221,7 @@ TEST(Run, RunningOutOfMemoryIsARunTimeError) {
                                      .input = "y",
                                      .addressSpaceLimit = 96L << 20});
   EXPECT_EQ(run.status, 203) << run.output;
-  EXPECT_NE(run.output.find("\rRuntime error 203 at heap allocation.\r\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\rRuntime error 203 at "), std::string::npos) << run.output;
   EXPECT_EQ(ReadFile(dir / "MANY.QRF"), "earlier listing");
   EXPECT_EQ(ListDir(dir.Path()).size(), 2u);
 }

@@ -35,7 +35,7 @@ class Pool {
     void operator()(T* p) const { std::free(p); }
   };
   void Grow() {
-    T* chunk = static_cast<T*>(std::malloc(ChunkSize * sizeof(T)));
+    T* chunk = static_cast<T*>(std::aligned_alloc(64, ChunkSize * sizeof(T)));
     if (!chunk) Console::RunError(203, "AddRef");
     chunks_.emplace_back(chunk);
     capacity_ = ChunkSize;
@@ -44,9 +44,6 @@ class Pool {
   std::vector<std::unique_ptr<T[], Free>> chunks_;
   size_t used_ = 0, capacity_ = 0;
 };
-
-constexpr uint16_t FirstRefBlock = 2;
-constexpr uint16_t MaxRefBlock = 64;
 
 struct Key {
   uint64_t words[3];  // the key's 20 characters, zero-padded to 24
@@ -143,15 +140,23 @@ IndexStore& Store() {
   return store;
 }
 
+// The key of an identifier: its first 20 characters upper-cased, zero-padded.
 Key MakeKey(std::string_view ident) {
   Key key{{0, 0, 0}, static_cast<uint8_t>(std::min(ident.size(), MaxKeyLength))};
-  char* bytes = reinterpret_cast<char*>(key.words);
-  for (size_t i = 0; i < key.length; ++i) {
-    const char c = ident[i];
-    bytes[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  std::memcpy(key.words, ident.data(), key.length);
+  for (uint64_t& word : key.words) {
+    // Eight bytes at once: those from 61h to 7Ah (a to z) lose their 20h bit.
+    constexpr uint64_t High = 0x8080808080808080ull;
+    const uint64_t atLeastA = (word | High) - 0x6161616161616161ull;
+    const uint64_t beyondZ = (word | High) - 0x7B7B7B7B7B7B7B7Bull;
+    const uint64_t small = atLeastA & ~beyondZ & ~word & High;
+    word ^= small >> 2;
   }
   return key;
 }
+
+constexpr uint16_t FirstRefBlock = 2;
+constexpr uint16_t MaxRefBlock = 256;
 
 // A reference for `node`: the next place of its block, or a new block.
 RefEntry* NewRef(IdentNode* node) {

@@ -20,23 +20,26 @@ struct RefEntry {
   RefEntry* Next;  // the next occurrence of the key, or null
 };
 
-struct IdentNode {
-  // Both texts hold KeyLength characters, zero-padded to the array's end, so
-  // keys compare and hash as whole words.
-  char Key[24];    // the first 20 characters, upper-cased: the sort key
-  char Ident[24];  // the first 20 characters as first written
+// The fields that every occurrence touches (the key, the tail of the
+// reference chain, the links of the tree walk) share the node's first cache
+// line.
+struct alignas(64) IdentNode {
+  // Key and Ident hold KeyLength characters, zero-padded to the array's end,
+  // so keys compare and hash as whole words.
+  char Key[24];        // the first 20 characters, upper-cased: the sort key
+  RefEntry* LastRef;   // the last occurrence so far
+  IdentNode* Lower;    // keys smaller than Key
+  IdentNode* Higher;   // keys greater than Key
   uint8_t KeyLength;
-  int8_t Balance;  // height of Higher minus height of Lower: -1, 0 or 1
-  bool Reserved;   // a reserved word, known to the hash table only
+  int8_t Balance;      // height of Higher minus height of Lower: -1, 0 or 1
+  bool Reserved;       // a reserved word, known to the hash table only
   // References are stored in blocks of their own node, so the chain of one
-  // identifier lies together in memory: room behind LastRef, and the size of
-  // the next block.
+  // identifier lies together in memory: the room behind LastRef, and the
+  // size of the next block, which doubles up to a limit.
   uint16_t RefsLeft;
   uint16_t NextBlock;
-  RefEntry* FirstRef;
-  RefEntry* LastRef;
-  IdentNode* Lower;
-  IdentNode* Higher;
+  char Ident[24];      // the first 20 characters as first written
+  RefEntry* FirstRef;  // the first occurrence
 
   std::string_view KeyText() const { return {Key, KeyLength}; }
   std::string_view IdentText() const { return {Ident, KeyLength}; }

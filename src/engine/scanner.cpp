@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "console/textfile.h"
 #include "engine/driver.h"
@@ -116,6 +117,43 @@ void ScanSpan(const unsigned char* p, const unsigned char* const end) {
   ScanState = state;
 }
 
+// The line number as the listing shows it, counted up in decimal text so
+// that numbering a line costs no division.
+struct LineNumberText {
+  uint32_t value = 0;
+  size_t digits = 1;
+  char text[16] = {'0'};
+
+  void Set(uint32_t number) {
+    value = number;
+    const std::string decimal = std::to_string(number);
+    digits = decimal.size();
+    std::memcpy(text, decimal.data(), digits);
+  }
+  void Increment() {
+    ++value;
+    for (size_t i = digits; i-- > 0;) {
+      if (text[i] != '9') {
+        ++text[i];
+        return;
+      }
+      text[i] = '0';
+    }
+    std::memmove(text + 1, text, digits++);
+    text[0] = '1';
+  }
+  // The number right-aligned in 6 characters (more when it is longer), and a blank.
+  void WriteTo(Console::TextFile& listing) const {
+    const size_t pad = digits < 6 ? 6 - digits : 0;
+    unsigned char* out = Console::TextReserve(listing, 24);
+    std::memset(out, ' ', 8);
+    std::memcpy(out + pad, text, digits);
+    Console::TextCommit(listing, pad + digits + 1);
+  }
+};
+
+LineNumberText lineNumber;
+
 }  // namespace
 
 bool IsIdentStart(unsigned char c) { return Classes[c] & StartBit; }
@@ -134,8 +172,11 @@ void ListLine() {
   ++LineNo;
   ++PageLine;
   TextFile& listing = Listing;
-  Console::TextWrite(listing, LineNo, 6);
-  Console::TextWrite(listing, ' ');
+  if (lineNumber.value + 1 == LineNo)
+    lineNumber.Increment();
+  else
+    lineNumber.Set(LineNo);
+  lineNumber.WriteTo(listing);
   for (;;) {
     const auto span = Console::TextPeek(Source);
     if (span.empty()) break;
