@@ -56,11 +56,18 @@ inline uint64_t Word(const char* p) {
   return w;
 }
 
+inline uint64_t RotateLeft64(uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
+
+// Every bit of the key reaches the low bits that pick the slot: keys often
+// differ only in their last characters.
 inline uint64_t HashOf(const Key& key) {
   uint64_t h = key.words[0] * 0x9E3779B97F4A7C15ull;
-  h ^= (key.words[1] + (h >> 29)) * 0xC2B2AE3D27D4EB4Full;
-  h ^= (key.words[2] + (h >> 31)) * 0x165667B19E3779F9ull;
-  return h ^ (h >> 32);
+  h ^= RotateLeft64(key.words[1] * 0xC2B2AE3D27D4EB4Full, 31);
+  h ^= RotateLeft64(key.words[2] * 0x165667B19E3779F9ull, 17);
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return h;
 }
 
 // Key order: byte by byte as unsigned values; the zero padding makes a key
