@@ -34,8 +34,12 @@ void EnterDistinct(benchmark::State& state, bool ascending) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_EnterRandomIdentifiers(benchmark::State& state) { EnterDistinct(state, false); }
-void BM_EnterAscendingIdentifiers(benchmark::State& state) { EnterDistinct(state, true); }
+void BM_EnterRandomIdentifiers(benchmark::State& state) {
+  EnterDistinct(state, false);
+}
+void BM_EnterAscendingIdentifiers(benchmark::State& state) {
+  EnterDistinct(state, true);
+}
 BENCHMARK(BM_EnterRandomIdentifiers)->Arg(1 << 16)->Arg(1 << 20);
 BENCHMARK(BM_EnterAscendingIdentifiers)->Arg(1 << 16)->Arg(1 << 20);
 

@@ -13,7 +13,9 @@
 namespace Console {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -79,17 +81,24 @@ std::string HostPathOf(std::string_view dosName) {
 
 uint16_t StatusOfErrno(int error) {
   switch (error) {
-    case 0: return IoOk;
-    case ENOENT: return IoFileNotFound;
+    case 0:
+      return IoOk;
+    case ENOENT:
+      return IoFileNotFound;
     case ENOTDIR:
-    case ENAMETOOLONG: return IoPathNotFound;
+    case ENAMETOOLONG:
+      return IoPathNotFound;
     case EMFILE:
-    case ENFILE: return IoTooManyFiles;
-    default: return IoAccessDenied;
+    case ENFILE:
+      return IoTooManyFiles;
+    default:
+      return IoAccessDenied;
   }
 }
 
-std::string HostReason(int error) { return std::strerror(error); }
+std::string HostReason(int error) {
+  return std::strerror(error);
+}
 
 namespace {
 
@@ -116,7 +125,9 @@ uint16_t OpenExisting(FileRec& f, std::string_view name, int flags) {
 
 }  // namespace
 
-uint16_t TryOpen(FileRec& f, std::string_view name) { return OpenExisting(f, name, O_RDWR); }
+uint16_t TryOpen(FileRec& f, std::string_view name) {
+  return OpenExisting(f, name, O_RDWR);
+}
 
 uint16_t TryOpenRead(FileRec& f, std::string_view name) {
   return OpenExisting(f, name, O_RDONLY);

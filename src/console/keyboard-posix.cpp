@@ -59,8 +59,12 @@ uint8_t TakeKey() {
   return key;
 }
 
-void DiscardKeys() { Queue().bytes.clear(); }
+void DiscardKeys() {
+  Queue().bytes.clear();
+}
 
-void ResetKeyboard() { Queue() = KeyQueue{}; }
+void ResetKeyboard() {
+  Queue() = KeyQueue{};
+}
 
 }  // namespace Console

@@ -26,8 +26,12 @@ std::unique_ptr<uint8_t[]>& Memory() {
 
 }  // namespace
 
-uint8_t* MemoryAt(uint32_t linear) { return Memory().get() + (linear & (MemorySize - 1)); }
+uint8_t* MemoryAt(uint32_t linear) {
+  return Memory().get() + (linear & (MemorySize - 1));
+}
 
-void ResetMemory() { Memory() = NewBlankMemory(); }
+void ResetMemory() {
+  Memory() = NewBlankMemory();
+}
 
 }  // namespace Console

@@ -27,7 +27,9 @@ inline uint32_t LinearAddress(uint16_t seg, uint16_t off) {
 // The byte at a linear address. The caller keeps multi-byte accesses inside
 // the space; nothing here checks them.
 uint8_t* MemoryAt(uint32_t linear);
-inline uint8_t* MemoryAt(uint16_t seg, uint16_t off) { return MemoryAt(LinearAddress(seg, off)); }
+inline uint8_t* MemoryAt(uint16_t seg, uint16_t off) {
+  return MemoryAt(LinearAddress(seg, off));
+}
 
 // Puts the memory into its power-on state: all zero, both screens blank
 // (blanks in the light grey on black attribute 07h).

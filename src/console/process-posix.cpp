@@ -37,7 +37,9 @@ void RemoveUnfinishedFiles() {
   }
 }
 
-void OnBreakSignal(int signo) { breakSignal = signo; }
+void OnBreakSignal(int signo) {
+  breakSignal = signo;
+}
 
 void OnStop(int) {
   const int saved = errno;
@@ -58,7 +60,9 @@ void OnFatalSignal(int signo) {
   raise(signo);
 }
 
-void OnMemoryExhausted() { RunError(203, "heap allocation"); }
+void OnMemoryExhausted() {
+  RunError(203, "heap allocation");
+}
 
 void Handle(int signo, void (*handler)(int)) {
   struct sigaction action {};
@@ -81,7 +85,9 @@ void SetArguments(const std::vector<std::string>& words) {
   for (const std::string& word : words) Words().push_back(HostToPc(word));
 }
 
-int ArgCount() { return static_cast<int>(Words().size()); }
+int ArgCount() {
+  return static_cast<int>(Words().size());
+}
 
 std::string ArgText(int index) {
   if (index < 1 || index > ArgCount()) return {};
@@ -131,7 +137,9 @@ void InstallProcessHandlers() {
   std::set_new_handler(OnMemoryExhausted);
 }
 
-bool BreakPending() { return breakSignal != 0; }
+bool BreakPending() {
+  return breakSignal != 0;
+}
 
 void CheckBreak() {
   if (resumed) {

@@ -14,19 +14,27 @@ Handlers& Installed() {
 
 ServiceHandler* Slot(uint8_t interrupt) {
   switch (interrupt) {
-    case 0x10: return &Installed().video;
-    case 0x21: return &Installed().dos;
-    case 0x33: return &Installed().mouse;
-    default: return nullptr;
+    case 0x10:
+      return &Installed().video;
+    case 0x21:
+      return &Installed().dos;
+    case 0x33:
+      return &Installed().mouse;
+    default:
+      return nullptr;
   }
 }
 
 ServiceHandler DefaultFor(uint8_t interrupt) {
   switch (interrupt) {
-    case 0x10: return VideoService;
-    case 0x21: return DosService;
-    case 0x33: return MouseService;
-    default: return NotEmulated;
+    case 0x10:
+      return VideoService;
+    case 0x21:
+      return DosService;
+    case 0x33:
+      return MouseService;
+    default:
+      return NotEmulated;
   }
 }
 
@@ -36,7 +44,9 @@ void SetServiceHandler(uint8_t interrupt, ServiceHandler handler) {
   if (ServiceHandler* slot = Slot(interrupt)) *slot = handler;
 }
 
-void ResetServiceHandlers() { Installed() = Handlers{}; }
+void ResetServiceHandlers() {
+  Installed() = Handlers{};
+}
 
 void ServiceCall(uint8_t interrupt, RegisterBlock& regs) {
   ServiceHandler* slot = Slot(interrupt);

@@ -29,6 +29,8 @@ void DosService(RegisterBlock& regs);    // 21h
 void MouseService(RegisterBlock& regs);  // 33h
 
 // What a call of a function that is not emulated leaves behind.
-inline void NotEmulated(RegisterBlock& regs) { regs.Flags |= CarryFlag; }
+inline void NotEmulated(RegisterBlock& regs) {
+  regs.Flags |= CarryFlag;
+}
 
 }  // namespace Console

@@ -40,9 +40,15 @@ uint8_t CurrentVideoMode() {
   return v.mode;
 }
 
-uint16_t CurrentCursorShape() { return Video().cursorShape; }
-void SetCurrentCursorShape(uint16_t shape) { Video().cursorShape = shape; }
-void ResetVideo() { Video() = VideoState{}; }
+uint16_t CurrentCursorShape() {
+  return Video().cursorShape;
+}
+void SetCurrentCursorShape(uint16_t shape) {
+  Video().cursorShape = shape;
+}
+void ResetVideo() {
+  Video() = VideoState{};
+}
 
 void VideoService(RegisterBlock& regs) {
   switch (HighByte(regs.AX)) {

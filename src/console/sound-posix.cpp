@@ -30,6 +30,8 @@ void WaitMs(uint16_t ms) {
   CheckBreak();
 }
 
-void SetWaitHandler(void (*handler)(uint16_t ms)) { waitHandler = handler; }
+void SetWaitHandler(void (*handler)(uint16_t ms)) {
+  waitHandler = handler;
+}
 
 }  // namespace Console

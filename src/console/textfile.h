@@ -58,10 +58,14 @@ uint16_t TextClose(TextFile& f);
 // Ends the use of a file being written without putting it in place.
 void TextDiscard(TextFile& f);
 
-inline bool TextHasByte(TextFile& f) { return f.Pos < f.End || f.Fill(); }
+inline bool TextHasByte(TextFile& f) {
+  return f.Pos < f.End || f.Fill();
+}
 
 // End of file: the physical end or character 26.
-inline bool TextAtEof(TextFile& f) { return !TextHasByte(f) || f.Buffer[f.Pos] == EofChar; }
+inline bool TextAtEof(TextFile& f) {
+  return !TextHasByte(f) || f.Buffer[f.Pos] == EofChar;
+}
 
 // End of line: 13, 10 or the end of file.
 inline bool TextAtEol(TextFile& f) {
@@ -88,7 +92,9 @@ inline std::span<const unsigned char> TextPeek(TextFile& f) {
   if (!TextHasByte(f)) return {};
   return {f.Buffer.get() + f.Pos, f.End - f.Pos};
 }
-inline void TextConsume(TextFile& f, size_t count) { f.Pos += count; }
+inline void TextConsume(TextFile& f, size_t count) {
+  f.Pos += count;
+}
 
 // Writing. Room for `count` (at most TextBufferSize) bytes at the returned
 // place; TextCommit then says how many were written there.
@@ -96,7 +102,9 @@ inline unsigned char* TextReserve(TextFile& f, size_t count) {
   if (TextBufferSize - f.Pos < count) f.FlushBuffer();
   return f.Buffer.get() + f.Pos;
 }
-inline void TextCommit(TextFile& f, size_t count) { f.Pos += count; }
+inline void TextCommit(TextFile& f, size_t count) {
+  f.Pos += count;
+}
 
 inline void TextWrite(TextFile& f, char c) {
   *TextReserve(f, 1) = static_cast<unsigned char>(c);
@@ -106,8 +114,8 @@ inline void TextWrite(TextFile& f, char c) {
 void TextWrite(TextFile& f, std::string_view text, unsigned width = 0);
 void TextWriteNumber(TextFile& f, unsigned long long value, unsigned width);
 template <std::integral T>
-  requires(!std::same_as<T, char> && !std::same_as<T, bool>)
-void TextWrite(TextFile& f, T value, unsigned width = 0) {
+requires(!std::same_as<T, char> && !std::same_as<T, bool>) void TextWrite(TextFile& f, T value,
+                                                                          unsigned width = 0) {
   if (value < 0) {
     TextWrite(f, std::to_string(value), width);
   } else {

@@ -45,7 +45,9 @@ TEST(TextRead, EndsLinesAtEachHostLineEnd) {
 TEST(TextRead, EndsTheFileAtCharacter26) {
   EXPECT_EQ(LinesOf("a\x1a"), (Lines{"a"}));
   EXPECT_EQ(LinesOf("a\r\n\x1a\r\nb"), (Lines{"a"}));
-  EXPECT_EQ(LinesOf("\x1a" "abc"), Lines{});
+  EXPECT_EQ(LinesOf("\x1a"
+                    "abc"),
+            Lines{});
 }
 
 TEST(TextRead, RunsAcrossTheBuffer) {

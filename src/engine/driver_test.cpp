@@ -1,12 +1,11 @@
 // Whole runs of the program as a user sees them: the console, the exit
 // status and the files left behind.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <sstream>
@@ -114,14 +113,10 @@ TEST(Run, NamesAsANewUserTypesThem) {
     std::string listing;
   };
   const Case cases[] = {
-      {{"demo"}, "DEMO.QRF"},
-      {{"sub/demo"}, "sub/DEMO.QRF"},
-      {{"sub\\demo"}, "sub/DEMO.QRF"},
-      {{"demo", "out.txt"}, "OUT.TXT"},
-      {{"demo", "sub/"}, "sub/.QRF"},
-      {{"demo", "listing"}, "LISTING.QRF"},
-      {{"prog.pp"}, "PROG.QRF"},
-      {{"DEMO.PAS", "extra", "args"}, "EXTRA.QRF"},
+      {{"demo"}, "DEMO.QRF"},          {{"sub/demo"}, "sub/DEMO.QRF"},
+      {{"sub\\demo"}, "sub/DEMO.QRF"}, {{"demo", "out.txt"}, "OUT.TXT"},
+      {{"demo", "sub/"}, "sub/.QRF"},  {{"demo", "listing"}, "LISTING.QRF"},
+      {{"prog.pp"}, "PROG.QRF"},       {{"DEMO.PAS", "extra", "args"}, "EXTRA.QRF"},
   };
   for (const Case& c : cases) {
     const auto run = RunQrf(c.args, {.directory = dir.Path()});
@@ -141,16 +136,15 @@ TEST(Run, AnExistingListingIsOverwrittenOnlyWhenTheUserSaysSo) {
     bool replaced;
   };
   const Case cases[] = {
-      {"y", 0, "Yes", true},      {"J", 0, "Yes", true},     {"\r", 0, "Yes", true},
-      {"xq y", 0, "Yes", true},   {"\x1b", 253, "Escape", false},
-      {"\x03", 253, "Escape", false},
+      {"y", 0, "Yes", true},    {"J", 0, "Yes", true},          {"\r", 0, "Yes", true},
+      {"xq y", 0, "Yes", true}, {"\x1b", 253, "Escape", false}, {"\x03", 253, "Escape", false},
   };
   for (const Case& c : cases) {
     WriteFile(dir / "DEMO.QRF", "earlier");
     const auto run = RunQrf({"demo"}, {.directory = dir.Path(), .input = c.keys});
     EXPECT_EQ(run.status, c.status) << run.output;
-    EXPECT_NE(run.output.find("Output file \"DEMO.QRF\" exists, Overwrite ? [Y,n,Esc] : " +
-                              c.answer + "\r\n"),
+    EXPECT_NE(run.output.find(
+                  "Output file \"DEMO.QRF\" exists, Overwrite ? [Y,n,Esc] : " + c.answer + "\r\n"),
               std::string::npos)
         << run.output;
     EXPECT_EQ(ReadFile(dir / "DEMO.QRF") != "earlier", c.replaced);
@@ -217,9 +211,8 @@ TEST(Run, RunningOutOfMemoryIsARunTimeError) {
   }
   WriteFile(dir / "many.pas", source);
   WriteFile(dir / "MANY.QRF", "earlier listing");
-  const auto run = RunQrf({"many"}, {.directory = dir.Path(),
-                                     .input = "y",
-                                     .addressSpaceLimit = 96L << 20});
+  const auto run =
+      RunQrf({"many"}, {.directory = dir.Path(), .input = "y", .addressSpaceLimit = 96L << 20});
   EXPECT_EQ(run.status, 203) << run.output;
   EXPECT_NE(run.output.find("\rRuntime error 203 at "), std::string::npos) << run.output;
   EXPECT_EQ(ReadFile(dir / "MANY.QRF"), "earlier listing");

@@ -56,7 +56,9 @@ inline uint64_t Word(const char* p) {
   return w;
 }
 
-inline uint64_t RotateLeft64(uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
+inline uint64_t RotateLeft64(uint64_t x, int bits) {
+  return (x << bits) | (x >> (64 - bits));
+}
 
 // Every bit of the key reaches the low bits that pick the slot: keys often
 // differ only in their last characters.
@@ -111,7 +113,8 @@ class KeyTable {
 
  private:
   static uint64_t HashOfNode(const IdentNode* node) {
-    return HashOf(Key{{Word(node->Key), Word(node->Key + 8), Word(node->Key + 16)}, node->KeyLength});
+    return HashOf(
+        Key{{Word(node->Key), Word(node->Key + 8), Word(node->Key + 16)}, node->KeyLength});
   }
   void Place(IdentNode* node, uint64_t hash) {
     size_t i = hash & mask_;
@@ -293,7 +296,9 @@ void ResetIndex() {
   store.treeSize = 0;
 }
 
-size_t IndexSize() { return Store().treeSize; }
+size_t IndexSize() {
+  return Store().treeSize;
+}
 
 namespace {
 
@@ -319,8 +324,12 @@ void Enter(IdentNode*& link, std::string_view ident, bool mayBeReserved) {
 
 }  // namespace
 
-void EndIdent(std::string_view ident) { Enter(IndexRoot, ident, true); }
+void EndIdent(std::string_view ident) {
+  Enter(IndexRoot, ident, true);
+}
 
-void AddRef(IdentNode*& link, std::string_view ident) { Enter(link, ident, false); }
+void AddRef(IdentNode*& link, std::string_view ident) {
+  Enter(link, ident, false);
+}
 
 }  // namespace Qrf

@@ -26,13 +26,13 @@ struct RefEntry {
 struct alignas(64) IdentNode {
   // Key and Ident hold KeyLength characters, zero-padded to the array's end,
   // so keys compare and hash as whole words.
-  char Key[24];        // the first 20 characters, upper-cased: the sort key
-  RefEntry* LastRef;   // the last occurrence so far
-  IdentNode* Lower;    // keys smaller than Key
-  IdentNode* Higher;   // keys greater than Key
+  char Key[24];       // the first 20 characters, upper-cased: the sort key
+  RefEntry* LastRef;  // the last occurrence so far
+  IdentNode* Lower;   // keys smaller than Key
+  IdentNode* Higher;  // keys greater than Key
   uint8_t KeyLength;
-  int8_t Balance;      // height of Higher minus height of Lower: -1, 0 or 1
-  bool Reserved;       // a reserved word, known to the hash table only
+  int8_t Balance;  // height of Higher minus height of Lower: -1, 0 or 1
+  bool Reserved;   // a reserved word, known to the hash table only
   // References are stored in blocks of their own node, so the chain of one
   // identifier lies together in memory: the room behind LastRef, and the
   // size of the next block, which doubles up to a limit.

@@ -102,9 +102,8 @@ TEST_F(Index, AscendingInsertionKeepsTheTreeBalanced) {
   EXPECT_LE(CheckedHeight(Qrf::IndexRoot), 22);
   const auto nodes = InOrder();
   ASSERT_EQ(nodes.size(), static_cast<size_t>(count));
-  EXPECT_TRUE(std::is_sorted(nodes.begin(), nodes.end(), [](auto* a, auto* b) {
-    return a->KeyText() < b->KeyText();
-  }));
+  EXPECT_TRUE(std::is_sorted(nodes.begin(), nodes.end(),
+                             [](auto* a, auto* b) { return a->KeyText() < b->KeyText(); }));
 }
 
 TEST_F(Index, RandomIdentifiersMatchASortedModel) {
@@ -126,7 +125,8 @@ TEST_F(Index, RandomIdentifiersMatchASortedModel) {
   for (const auto* node : nodes) {
     EXPECT_EQ(node->KeyText(), expected->first);
     std::vector<uint32_t> lines;
-    for (const Qrf::RefEntry* ref = node->FirstRef; ref; ref = ref->Next) lines.push_back(ref->Line);
+    for (const Qrf::RefEntry* ref = node->FirstRef; ref; ref = ref->Next)
+      lines.push_back(ref->Line);
     EXPECT_EQ(lines, expected->second) << expected->first;
     ++expected;
   }

@@ -52,8 +52,8 @@ void WriteReport() {
   Console::TextEndLine(out);
   WriteTree(IndexRoot);
   Console::TextEndLine(out);
-  Console::TextWrite(out, std::string(" --- Produced by ") + ProgramName + " " + VersionNotice + " " +
-                              AuthorName);
+  Console::TextWrite(
+      out, std::string(" --- Produced by ") + ProgramName + " " + VersionNotice + " " + AuthorName);
   Console::TextEndLine(out);
 }
 

@@ -7,14 +7,14 @@
 namespace Qrf {
 
 const std::array<std::string_view, ReservedWordCount> ReservedWords = {
-    "ABSOLUTE",  "AND",     "ARRAY",     "BEGIN",  "CASE",           "CONST",     "CONSTRUCTOR",
-    "DESTRUCTOR", "DIV",    "DO",        "DOWNTO", "ELSE",           "END",       "EXTERNAL",
-    "FILE",      "FOR",     "FORWARD",   "FUNCTION", "GOTO",         "IF",        "IMPLEMENTATION",
-    "IN",        "INLINE",  "INTERFACE", "INTERRUPT", "LABEL",       "MOD",       "NIL",
-    "NOT",       "OBJECT",  "OF",        "OR",     "PACKED",         "PROCEDURE", "PROGRAM",
-    "RECORD",    "REPEAT",  "SET",       "SHL",    "SHR",            "STRING",    "THEN",
-    "TO",        "TYPE",    "UNIT",      "UNTIL",  "USES",           "VAR",       "VIRTUAL",
-    "WHILE",     "WITH",    "XOR",
+    "ABSOLUTE",   "AND",    "ARRAY",     "BEGIN",     "CASE",   "CONST",     "CONSTRUCTOR",
+    "DESTRUCTOR", "DIV",    "DO",        "DOWNTO",    "ELSE",   "END",       "EXTERNAL",
+    "FILE",       "FOR",    "FORWARD",   "FUNCTION",  "GOTO",   "IF",        "IMPLEMENTATION",
+    "IN",         "INLINE", "INTERFACE", "INTERRUPT", "LABEL",  "MOD",       "NIL",
+    "NOT",        "OBJECT", "OF",        "OR",        "PACKED", "PROCEDURE", "PROGRAM",
+    "RECORD",     "REPEAT", "SET",       "SHL",       "SHR",    "STRING",    "THEN",
+    "TO",         "TYPE",   "UNIT",      "UNTIL",     "USES",   "VAR",       "VIRTUAL",
+    "WHILE",      "WITH",   "XOR",
 };
 
 namespace {

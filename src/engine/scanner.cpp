@@ -156,8 +156,12 @@ LineNumberText lineNumber;
 
 }  // namespace
 
-bool IsIdentStart(unsigned char c) { return Classes[c] & StartBit; }
-bool IsIdentChar(unsigned char c) { return Classes[c] & CharBit; }
+bool IsIdentStart(unsigned char c) {
+  return Classes[c] & StartBit;
+}
+bool IsIdentChar(unsigned char c) {
+  return Classes[c] & CharBit;
+}
 
 void NewPage() {
   ++PageNo;

@@ -39,7 +39,9 @@ struct ScanCase {
   const char* index;
 };
 
-void PrintTo(const ScanCase& c, std::ostream* os) { *os << testing::PrintToString(c.source); }
+void PrintTo(const ScanCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.source);
+}
 
 class ScannerFinds : public testing::TestWithParam<ScanCase> {};
 
@@ -64,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"(* a *) b", "B@1"}, ScanCase{"{ a } b", "B@1"}, ScanCase{"{ (* } a", "A@1"},
         ScanCase{"(* { *) a", "A@1"},
         // Directives are comments; strings hide everything, doubled quotes included.
-        ScanCase{"{$I name} (*$R+*)", ""}, ScanCase{"'abc' x", "X@1"},
-        ScanCase{"'it''s' x", "X@1"}, ScanCase{"x'y'z", "X@1 Z@1"},
+        ScanCase{"{$I name} (*$R+*)", ""}, ScanCase{"'abc' x", "X@1"}, ScanCase{"'it''s' x", "X@1"},
+        ScanCase{"x'y'z", "X@1 Z@1"},
         // Reserved words stay out; everything else is indexed, standard names too.
         ScanCase{"begin Writeln(Integer) end", "INTEGER@1 WRITELN@1"},
         // An identifier used twice on one line has the line twice.
@@ -84,15 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A comment never closed hides everything after it.
         ScanCase{"a { b\r\nc\r\nd", "A@1"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    LineEnds, ScannerFinds,
-    testing::Values(
-        // A carriage return with a line feed, a carriage return alone and a
-        // line feed alone each end a line.
-        ScanCase{"a\r\nb\rc\nd", "A@1 B@2 C@3 D@4"}, ScanCase{"a\n\rb", "A@1 B@3"},
-        ScanCase{"a\r\rb", "A@1 B@3"},
-        // Character 26 ends the source; nothing after it is read.
-        ScanCase{"a\x1a b", "A@1"}, ScanCase{"a\r\n\x1a\r\nb", "A@1"}));
+INSTANTIATE_TEST_SUITE_P(LineEnds, ScannerFinds,
+                         testing::Values(
+                             // A carriage return with a line feed, a carriage return alone and a
+                             // line feed alone each end a line.
+                             ScanCase{"a\r\nb\rc\nd", "A@1 B@2 C@3 D@4"},
+                             ScanCase{"a\n\rb", "A@1 B@3"}, ScanCase{"a\r\rb", "A@1 B@3"},
+                             // Character 26 ends the source; nothing after it is read.
+                             ScanCase{"a\x1a b", "A@1"}, ScanCase{"a\r\n\x1a\r\nb", "A@1"}));
 
 TEST(Scanner, LineCountsFollowTheLineEnds) {
   struct Case {
@@ -100,9 +101,9 @@ TEST(Scanner, LineCountsFollowTheLineEnds) {
     uint32_t lines;
   };
   const Case cases[] = {
-      {"", 0},         {"\x1a", 0},        {"a", 1},        {"a\r\n", 1},     {"a\r\n\x1a", 1},
-      {"a\n", 1},      {"a\r", 1},         {"a\r\n\r\n", 2}, {"\r\n", 1},      {"\n\r", 2},
-      {"a\r\nb", 2},   {"a\x1a\r\nb", 1},  {"\r\r\r", 3},    {"\n\n\n", 3},    {"\r\n\n", 2},
+      {"", 0},       {"\x1a", 0},       {"a", 1},         {"a\r\n", 1},  {"a\r\n\x1a", 1},
+      {"a\n", 1},    {"a\r", 1},        {"a\r\n\r\n", 2}, {"\r\n", 1},   {"\n\r", 2},
+      {"a\r\nb", 2}, {"a\x1a\r\nb", 1}, {"\r\r\r", 3},    {"\n\n\n", 3}, {"\r\n\n", 2},
   };
   for (const Case& c : cases) {
     QrfTest::ListSource(c.source, false);
@@ -115,8 +116,8 @@ TEST(Scanner, EveryCharacterReachesTheListingInItsPlace) {
   // line ends become CR LF.
   std::string line = "\tx := 'a\x01\x7f\x80\xff';\x0c (* \x9b *) {\x86} ";
   const auto listed = QrfTest::ListSource(line + "\n" + line + "\r" + line, false);
-  const std::string expected = "     1 " + line + "\r\n     2 " + line + "\r\n     3 " + line +
-                               "\r\n";
+  const std::string expected =
+      "     1 " + line + "\r\n     2 " + line + "\r\n     3 " + line + "\r\n";
   EXPECT_EQ(listed.listing, expected);
 }
 

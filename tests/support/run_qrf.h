@@ -33,10 +33,10 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string directory;       // working folder of the run
-  std::string input;           // standard input (a pipe)
-  long fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
-  long addressSpaceLimit = -1; // RLIMIT_AS in bytes
+  std::string directory;        // working folder of the run
+  std::string input;            // standard input (a pipe)
+  long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+  long addressSpaceLimit = -1;  // RLIMIT_AS in bytes
 };
 
 // Runs the qrf program (QRF_BINARY) with `args`, its standard output a pipe.
