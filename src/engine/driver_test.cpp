@@ -220,7 +220,10 @@ TEST(Run, RunningOutOfMemoryIsARunTimeError) {
 }
 #endif
 
-TEST(Run, CtrlBreakRemovesTheUnfinishedListing) {
+// Ctrl-C, kill, a closed terminal and Ctrl-\ all break the run.
+class CtrlBreak : public testing::TestWithParam<int> {};
+
+TEST_P(CtrlBreak, RemovesTheUnfinishedListing) {
   // The source is a pipe that never ends, so the run is surely in its
   // listing phase when the break arrives.
   ScratchDir dir;
@@ -248,7 +251,7 @@ TEST(Run, CtrlBreakRemovesTheUnfinishedListing) {
     if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(started) << "the temporary listing never appeared";
-  kill(pid, SIGINT);
+  kill(pid, GetParam());
   int status = 0;
   waitpid(pid, &status, 0);
   close(writer);
@@ -261,5 +264,7 @@ TEST(Run, CtrlBreakRemovesTheUnfinishedListing) {
   EXPECT_EQ(output.substr(output.size() - 4), "^C\r\n");
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"pipe.pas"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, CtrlBreak, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
 
 }  // namespace
