@@ -20,7 +20,9 @@ std::string EnvironmentLocaleName(const char* category) {
   return "C";
 }
 
-int Number(char value) { return value == CHAR_MAX ? -1 : value; }
+int Number(char value) {
+  return value == CHAR_MAX ? -1 : value;
+}
 
 }  // namespace
 

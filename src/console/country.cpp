@@ -28,11 +28,11 @@ struct CountryCode {
   uint16_t code;
 };
 constexpr CountryCode CountryCodes[] = {
-    {"AT", 43}, {"AU", 61},  {"BE", 32},  {"BR", 55},  {"CA", 2},  {"CH", 41},  {"CN", 86},
-    {"CZ", 42}, {"DE", 49},  {"DK", 45},  {"ES", 34},  {"FI", 358}, {"FR", 33}, {"GB", 44},
-    {"GR", 30}, {"HU", 36},  {"IL", 972}, {"IS", 354}, {"IT", 39}, {"JP", 81},  {"KR", 82},
-    {"NL", 31}, {"NO", 47},  {"PL", 48},  {"PT", 351}, {"RU", 7},  {"SE", 46},  {"SK", 42},
-    {"TR", 90}, {"TW", 88},  {"US", 1},
+    {"AT", 43}, {"AU", 61}, {"BE", 32},  {"BR", 55},  {"CA", 2},   {"CH", 41}, {"CN", 86},
+    {"CZ", 42}, {"DE", 49}, {"DK", 45},  {"ES", 34},  {"FI", 358}, {"FR", 33}, {"GB", 44},
+    {"GR", 30}, {"HU", 36}, {"IL", 972}, {"IS", 354}, {"IT", 39},  {"JP", 81}, {"KR", 82},
+    {"NL", 31}, {"NO", 47}, {"PL", 48},  {"PT", 351}, {"RU", 7},   {"SE", 46}, {"SK", 42},
+    {"TR", 90}, {"TW", 88}, {"US", 1},
 };
 
 // A host text in code page 865, or nothing when one of its characters has no
@@ -82,15 +82,32 @@ std::vector<Conversion> Conversions(std::string_view format) {
     const char letter = format[i];
     std::string_view composite;
     switch (letter) {
-      case '%': literal += '%'; continue;
-      case 'n': literal += '\n'; continue;
-      case 't': literal += '\t'; continue;
-      case 'D': composite = "%m/%d/%y"; break;
-      case 'F': composite = "%Y-%m-%d"; break;
-      case 'T': composite = "%H:%M:%S"; break;
-      case 'R': composite = "%H:%M"; break;
-      case 'r': composite = "%I:%M:%S %p"; break;
-      default: break;
+      case '%':
+        literal += '%';
+        continue;
+      case 'n':
+        literal += '\n';
+        continue;
+      case 't':
+        literal += '\t';
+        continue;
+      case 'D':
+        composite = "%m/%d/%y";
+        break;
+      case 'F':
+        composite = "%Y-%m-%d";
+        break;
+      case 'T':
+        composite = "%H:%M:%S";
+        break;
+      case 'R':
+        composite = "%H:%M";
+        break;
+      case 'r':
+        composite = "%I:%M:%S %p";
+        break;
+      default:
+        break;
     }
     if (composite.empty()) {
       out.push_back({letter, literal});
@@ -106,12 +123,11 @@ std::vector<Conversion> Conversions(std::string_view format) {
 
 // 'd', 'm' or 'y' for a conversion that writes that part of a date, else 0.
 char DatePart(char letter) {
-  switch (letter) {
-    case 'd': case 'e': return 'd';
-    case 'm': case 'b': case 'h': case 'B': return 'm';
-    case 'y': case 'Y': case 'C': case 'G': case 'g': return 'y';
-    default: return 0;
-  }
+  constexpr std::string_view days = "de", months = "mbhB", years = "yYCGg";
+  if (days.find(letter) != std::string_view::npos) return 'd';
+  if (months.find(letter) != std::string_view::npos) return 'm';
+  if (years.find(letter) != std::string_view::npos) return 'y';
+  return 0;
 }
 
 struct DateLayout {

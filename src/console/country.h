@@ -22,8 +22,8 @@ constexpr uint16_t CaseMapOff = 0x0000;
 // The host's national settings as its locale states them, in the locale's
 // own characters. A number the locale leaves open is -1.
 struct HostNational {
-  std::string territory;  // "DK" of da_DK.UTF-8; empty for C and POSIX
-  bool utf8 = false;      // the locale's texts are UTF-8; otherwise only ASCII is taken
+  std::string territory;   // "DK" of da_DK.UTF-8; empty for C and POSIX
+  bool utf8 = false;       // the locale's texts are UTF-8; otherwise only ASCII is taken
   std::string dateFormat;  // strftime format of a date (D_FMT)
   std::string timeFormat;  // strftime format of a time (T_FMT)
   std::string decimalPoint, thousandsSep;

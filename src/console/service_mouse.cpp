@@ -38,9 +38,13 @@ void InstallMouseDriver(const MouseDriverSetup& setup) {
   PlacePointer(setup.x, setup.y);
 }
 
-void RemoveMouseDriver() { Driver() = MouseDriver{}; }
+void RemoveMouseDriver() {
+  Driver() = MouseDriver{};
+}
 
-bool MouseDriverInstalled() { return Driver().installed; }
+bool MouseDriverInstalled() {
+  return Driver().installed;
+}
 
 void MoveMouse(int x, int y) {
   if (Driver().installed) PlacePointer(x, y);
@@ -50,8 +54,12 @@ void HoldMouseButtons(uint16_t buttons) {
   if (Driver().installed) Driver().buttons = buttons;
 }
 
-int16_t MousePointerX() { return Driver().x; }
-int16_t MousePointerY() { return Driver().y; }
+int16_t MousePointerX() {
+  return Driver().x;
+}
+int16_t MousePointerY() {
+  return Driver().y;
+}
 
 void MouseService(RegisterBlock& regs) {
   MouseDriver& driver = Driver();

@@ -32,8 +32,7 @@ struct DateTimeRec {
 
 using TimeHookProc = void (*)(uint16_t& hour, uint16_t& minute, uint16_t& second,
                               uint16_t& hundredths);
-using DateHookProc = void (*)(uint16_t& year, uint16_t& month, uint16_t& day,
-                              uint16_t& dayOfWeek);
+using DateHookProc = void (*)(uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& dayOfWeek);
 
 // The module's empty hooks: they leave every out-parameter as it was.
 void NoTime(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundredths);

@@ -15,8 +15,8 @@ constexpr uint16_t MouseInt = 0x33;
 constexpr uint8_t KeyUp = 5, KeyDown = 24, KeyLeft = 19, KeyRight = 4;
 constexpr uint8_t KeyEnter = 13, KeyEscape = 27;
 
-constexpr int MinMove = 7;          // units a move needs before it is a key
-constexpr int Centre = 100;         // where the pointer goes back to on an axis
+constexpr int MinMove = 7;   // units a move needs before it is a key
+constexpr int Centre = 100;  // where the pointer goes back to on an axis
 constexpr int BottomEdge = 190, RightEdge = 300;
 constexpr uint16_t ButtonWaitMs = 100;
 

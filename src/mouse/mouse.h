@@ -17,17 +17,17 @@ using KeySet = std::bitset<256>;
 // with only the words the call needs set; the others keep what the previous
 // call left in them.
 struct MouseDevice {
-  bool Present = false;       // the driver's reset answered a nonzero status
-  uint16_t ButtonCount = 0;   // as the reset reported it
-  RegisterBlock Regs;         // the one register block of every driver call
-  uint16_t IntNo = 0;         // the driver's interrupt, 51 (33h)
-  uint16_t Irq = 0;           // the mouse's interrupt request line; 0 when unknown
-  uint16_t MouseType = 0;     // the driver's mouse type code; 0 when unknown
-  uint16_t DriverVersion = 0; // major version high byte, minor low; 0 when unknown
-  uint16_t MsgLanguage = 0;   // the driver's message language
-  int16_t X = 0;              // last known pointer position in driver units,
-  int16_t Y = 0;              //   Y growing downwards
-  uint16_t ButtonState = 0;   // last known buttons: bit 0 left, bit 1 right
+  bool Present = false;        // the driver's reset answered a nonzero status
+  uint16_t ButtonCount = 0;    // as the reset reported it
+  RegisterBlock Regs;          // the one register block of every driver call
+  uint16_t IntNo = 0;          // the driver's interrupt, 51 (33h)
+  uint16_t Irq = 0;            // the mouse's interrupt request line; 0 when unknown
+  uint16_t MouseType = 0;      // the driver's mouse type code; 0 when unknown
+  uint16_t DriverVersion = 0;  // major version high byte, minor low; 0 when unknown
+  uint16_t MsgLanguage = 0;    // the driver's message language
+  int16_t X = 0;               // last known pointer position in driver units,
+  int16_t Y = 0;               //   Y growing downwards
+  uint16_t ButtonState = 0;    // last known buttons: bit 0 left, bit 1 right
 
   // The constructor: detects the driver (Reset) and, when one is present,
   // asks for its version, mouse type, interrupt line and message language
