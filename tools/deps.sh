@@ -15,6 +15,7 @@ need googletest test -d /usr/src/googletest
 need libvterm-dev test -e /usr/include/vterm.h
 need libbenchmark-dev test -e /usr/include/benchmark/benchmark.h
 need python3 command -v python3
+need locales command -v localedef
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
   echo "Installing: ${missing[*]}"
