@@ -11,25 +11,16 @@
 #include <vector>
 
 #include "engine/runstate.h"
+#include "engine/test_listing.h"
 
 namespace {
+
+using QrfTest::InOrder;
 
 void Enter(const std::string& ident, uint32_t line = 1) {
   Qrf::LineNo = line;
   Qrf::PageNo = (line + 59) / 60;
   Qrf::EndIdent(ident);
-}
-
-std::vector<const Qrf::IdentNode*> InOrder() {
-  std::vector<const Qrf::IdentNode*> nodes, stack;
-  for (const Qrf::IdentNode* node = Qrf::IndexRoot; node || !stack.empty();) {
-    for (; node; node = node->Lower) stack.push_back(node);
-    node = stack.back();
-    stack.pop_back();
-    nodes.push_back(node);
-    node = node->Higher;
-  }
-  return nodes;
 }
 
 // Height of the subtree; checks the AVL shape and the balance factors on the way.

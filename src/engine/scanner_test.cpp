@@ -15,17 +15,8 @@ namespace {
 // "KEY@line,line ..." for every key in ascending order.
 std::string IndexOf(const std::string& source) {
   QrfTest::ListSource(source, false);
-  std::vector<const Qrf::IdentNode*> nodes;
-  std::vector<const Qrf::IdentNode*> stack;
-  for (const Qrf::IdentNode* node = Qrf::IndexRoot; node || !stack.empty();) {
-    for (; node; node = node->Lower) stack.push_back(node);
-    node = stack.back();
-    stack.pop_back();
-    nodes.push_back(node);
-    node = node->Higher;
-  }
   std::string text;
-  for (const Qrf::IdentNode* node : nodes) {
+  for (const Qrf::IdentNode* node : QrfTest::InOrder()) {
     if (!text.empty()) text += ' ';
     text += std::string(node->KeyText()) + "@";
     for (const Qrf::RefEntry* ref = node->FirstRef; ref; ref = ref->Next)

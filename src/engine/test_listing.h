@@ -4,10 +4,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "console/con.h"
 #include "console/textfile.h"
 #include "engine/driver.h"
+#include "engine/index.h"
 #include "engine/runstate.h"
 #include "support/run_qrf.h"
 
@@ -43,6 +45,19 @@ inline Listed ListSource(const std::string& source, bool withReport = true) {
   Console::TextClose(Qrf::Source);
   Console::StopConsole();
   return {ReadFile(dir / "out.lst"), CapturedConsole()};
+}
+
+// The nodes of the index in ascending key order.
+inline std::vector<const Qrf::IdentNode*> InOrder() {
+  std::vector<const Qrf::IdentNode*> nodes, stack;
+  for (const Qrf::IdentNode* node = Qrf::IndexRoot; node || !stack.empty();) {
+    for (; node; node = node->Lower) stack.push_back(node);
+    node = stack.back();
+    stack.pop_back();
+    nodes.push_back(node);
+    node = node->Higher;
+  }
+  return nodes;
 }
 
 }  // namespace QrfTest
