@@ -14,7 +14,9 @@ uint16_t CellOffset(int column, int row) {
 }
 
 // The cell at `offset` of the screen segment.
-uint8_t* CellAt(uint16_t offset) { return Console::MemoryAt(ScreenSeg, offset); }
+uint8_t* CellAt(uint16_t offset) {
+  return Console::MemoryAt(ScreenSeg, offset);
+}
 
 // Runs `perCell` on every cell of the rectangle, row after row from the top
 // and each row from its left column, in one pass over the memory.
@@ -63,8 +65,7 @@ void SaveRect(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t*
   });
 }
 
-void RestoreRect(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom,
-                 const uint8_t* buffer) {
+void RestoreRect(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, const uint8_t* buffer) {
   ForEachCell(left, top, right, bottom, [&](uint8_t* cell) {
     cell[0] = *buffer++;
     cell[1] = *buffer++;

@@ -37,7 +37,6 @@ void PaintRect(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t
 void SaveRect(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t* buffer);
 
 // Copies a buffer laid out as SaveRect writes it back into the rectangle.
-void RestoreRect(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom,
-                 const uint8_t* buffer);
+void RestoreRect(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, const uint8_t* buffer);
 
 }  // namespace QWcrt

@@ -44,8 +44,8 @@ class DirectTest : public ::testing::Test {
   static void FillPattern() {
     for (int row = 1; row <= 25; ++row)
       for (int column = 1; column <= 80; ++column)
-        PutText(static_cast<uint8_t>(column), static_cast<uint8_t>(row),
-                static_cast<uint8_t>(row), std::string(1, static_cast<char>(32 + column)));
+        PutText(static_cast<uint8_t>(column), static_cast<uint8_t>(row), static_cast<uint8_t>(row),
+                std::string(1, static_cast<char>(32 + column)));
   }
 };
 

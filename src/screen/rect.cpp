@@ -8,7 +8,9 @@ int16_t MinHeight = 3;
 
 namespace {
 
-int16_t Sum(int a, int b) { return static_cast<int16_t>(a + b); }
+int16_t Sum(int a, int b) {
+  return static_cast<int16_t>(a + b);
+}
 
 }  // namespace
 
@@ -32,7 +34,9 @@ void ScreenRect::MoveTo(int16_t x, int16_t y) {
   if (!WholeScreen.ContainsY(Bottom())) Y = Sum(WholeScreen.Bottom() - H, 1);
 }
 
-void ScreenRect::MoveBy(int16_t dx, int16_t dy) { MoveTo(Sum(Left(), dx), Sum(Top(), dy)); }
+void ScreenRect::MoveBy(int16_t dx, int16_t dy) {
+  MoveTo(Sum(Left(), dx), Sum(Top(), dy));
+}
 
 void ScreenRect::Resize(int16_t w, int16_t h) {
   if (w < MinWidth) w = MinWidth;
@@ -42,7 +46,9 @@ void ScreenRect::Resize(int16_t w, int16_t h) {
   MoveTo(Left(), Top());
 }
 
-void ScreenRect::ResizeBy(int16_t dw, int16_t dh) { Resize(Sum(Width(), dw), Sum(Height(), dh)); }
+void ScreenRect::ResizeBy(int16_t dw, int16_t dh) {
+  Resize(Sum(Width(), dw), Sum(Height(), dh));
+}
 
 void SetAreaSpec(AreaSpec& spec, uint8_t v1, uint8_t v2, uint8_t v3, uint8_t v4, uint8_t v5,
                  uint8_t attr1, uint8_t attr2) {

@@ -34,7 +34,9 @@ uint8_t MakeAttr(uint8_t background, uint8_t foreground) {
   return attr;
 }
 
-uint16_t GetCursorShape() { return CursorShape; }
+uint16_t GetCursorShape() {
+  return CursorShape;
+}
 
 void SetCursorShape(uint16_t shape) {
   CursorShape = shape;

@@ -21,9 +21,14 @@ struct ScriptedVideo {
   static inline std::vector<uint16_t> shapesSet;
   static void Handler(RegisterBlock& regs) {
     switch (HighByte(regs.AX)) {
-      case 0x0F: SetLowByte(regs.AX, mode); break;
-      case 0x01: shapesSet.push_back(regs.CX); break;
-      default: regs.Flags |= CarryFlag;
+      case 0x0F:
+        SetLowByte(regs.AX, mode);
+        break;
+      case 0x01:
+        shapesSet.push_back(regs.CX);
+        break;
+      default:
+        regs.Flags |= CarryFlag;
     }
   }
 };
@@ -49,9 +54,8 @@ TEST(MakeAttr, ComposesBackgroundForegroundAndBlink) {
     uint8_t background, foreground, attr;
   };
   const Case cases[] = {
-      {15, 15, 0x7F}, {15, 0, 0x70}, {0, 3, 0x03},  {0, 15, 0x0F},  {4, 15, 0x4F},
-      {1, 30, 0x9E},  {7, 7, 0x77},  {8, 1, 0x01},  {0, 16, 0x80},  {255, 255, 0xFF},
-      {16, 0, 0x00},  {3, 31, 0xBF},
+      {15, 15, 0x7F}, {15, 0, 0x70}, {0, 3, 0x03},  {0, 15, 0x0F},    {4, 15, 0x4F}, {1, 30, 0x9E},
+      {7, 7, 0x77},   {8, 1, 0x01},  {0, 16, 0x80}, {255, 255, 0xFF}, {16, 0, 0x00}, {3, 31, 0xBF},
   };
   for (const Case& c : cases)
     EXPECT_EQ(QWcrt::MakeAttr(c.background, c.foreground), c.attr)
@@ -80,7 +84,8 @@ TEST_P(VideoModeTest, ChoosesScreenAndCursorShapes) {
     ScriptedVideo::shapesSet.clear();
     QWcrt::SetCursorStyle(style);
     EXPECT_EQ(QWcrt::GetCursorShape(), c.shapes[style]) << "style " << style;
-    EXPECT_EQ(ScriptedVideo::shapesSet, std::vector<uint16_t>{c.shapes[style]}) << "style " << style;
+    EXPECT_EQ(ScriptedVideo::shapesSet, std::vector<uint16_t>{c.shapes[style]})
+        << "style " << style;
   }
 }
 
@@ -133,7 +138,9 @@ TEST(VideoStartUp, BuildsTheWholeScreenLast) {
 }
 
 // The report goes to standard output; the death test reads standard error.
-void ToStderr() { dup2(STDERR_FILENO, STDOUT_FILENO); }
+void ToStderr() {
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+}
 
 TEST(RangeCheckDeathTest, EndsTheRunWithStatus201) {
   struct Case {
