@@ -1,37 +1,384 @@
-// The console drawn on a terminal. Teletype output goes to the terminal at
-// once, as UTF-8 with the PC glyphs for control codes.
+// The terminal renderer (renderer.h): the emulated 80 x 25 screen drawn on
+// the terminal, inline, with relative cursor motion only.
+//
+// The renderer keeps a copy of what the terminal shows of the emulated
+// screen (`shown_`) and where the terminal's cursor is in emulated
+// coordinates. Teletype events are drawn at once; a sync compares screen
+// memory with the copy and sends the changed cells. All output of one console
+// operation is collected in one string and written at the flush.
+//
+// Which rows are on the terminal: the cursor's row always is. Every line feed
+// on row 25 scrolls the emulated screen as the terminal scrolls (or moves the
+// terminal's cursor down a row), and the row it leaves behind stays on the
+// terminal unless the terminal is too short to hold it. So the rows from
+// `topRow_` to 25 are exactly those the teletype has passed through since the
+// start; rows above them hold whatever the shell had written, and are never
+// drawn on (a cursor-up beyond the terminal's top would stop there and
+// break every later relative motion).
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "console/codepage.h"
+#include "console/con.h"
 #include "console/display.h"
+#include "console/memory.h"
+#include "console/renderer.h"
 #include "console/terminal.h"
+#include "console/video.h"
 
 namespace Console {
 namespace {
 
+constexpr int Columns = ScreenColumns;
+constexpr int Rows = ScreenRows;
+constexpr uint8_t PlainAttr = 0x07;  // light grey on black: the terminal's default colours
+constexpr uint16_t HiddenShapeBit = 0x2000;
+
+size_t CellOffset(int column, int row) {
+  return static_cast<size_t>(((row - 1) * Columns + (column - 1)) * 2);
+}
+
+// CSI n <final>.
+void AppendCsi(std::string& out, int n, const char* final) {
+  out += "\x1b[";
+  out += std::to_string(n);
+  out += final;
+}
+
+// A PC colour (bits blue, green, red) as an ANSI colour (bits red, green,
+// blue): bits 0 and 2 swap.
+int AnsiColour(int pcColour) {
+  return (pcColour & 2) | ((pcColour & 1) << 2) | ((pcColour & 4) >> 2);
+}
+
+// SGR for an attribute on a colour terminal. Light grey on black is the
+// terminal's own default colours; every other pair is set explicitly, a
+// bright foreground as 90-97. Bit 7 blinks (SGR 5).
+std::string ColourRendition(uint8_t attr) {
+  std::string sgr = "\x1b[0";  // SGR: from the defaults
+  if ((attr & 0x7F) != PlainAttr) {
+    const int foreground = attr & 0x0F;
+    const int background = (attr >> 4) & 0x07;
+    sgr += ';';
+    sgr += std::to_string((foreground & 8 ? 90 : 30) + AnsiColour(foreground & 7));
+    sgr += ';';
+    sgr += std::to_string(40 + AnsiColour(background));
+  }
+  if (attr & 0x80) sgr += ";5";  // blink
+  sgr += 'm';
+  return sgr;
+}
+
+// SGR for an attribute of the monochrome adapter, on a terminal without
+// colours: 70h reverse video, 00h invisible, foreground 1 underlined,
+// bit 3 intense (bold), bit 7 blink.
+std::string MonochromeRendition(uint8_t attr) {
+  const int foreground = attr & 0x07;
+  const int background = (attr >> 4) & 0x07;
+  std::string sgr = "\x1b[0";
+  if (background == 7 && foreground == 0) {
+    sgr += ";7";  // reverse video
+  } else if (background == 0 && foreground == 0) {
+    sgr += ";8";  // concealed
+  } else if (foreground == 1) {
+    sgr += ";4";  // underline
+  }
+  if (attr & 0x08) sgr += ";1";  // bold
+  if (attr & 0x80) sgr += ";5";  // blink
+  sgr += 'm';
+  return sgr;
+}
+
 class TerminalDisplay final : public Display {
  public:
+  explicit TerminalDisplay(const TerminalSetup& setup)
+      : write_(setup.write),
+        termRows_(std::max(1, setup.rows)),
+        termColumns_(std::max(1, setup.columns)),
+        linuxConsole_(setup.linuxConsole) {
+    // The terminal's rows below the shell's cursor are taken to be blank.
+    for (size_t i = 0; i < ScreenBytes; i += 2) {
+      shown_[i] = ' ';
+      shown_[i + 1] = PlainAttr;
+    }
+    // Autowrap off: past its last column a narrower terminal clips instead
+    // of breaking the row arithmetic.
+    out_ += "\x1b[?7l";
+  }
+
   void Chars(std::string_view pcText) override {
-    for (unsigned char c : pcText) AppendUtf8(pending_, c);
+    const int first = ttyColumn_;
+    const int last = ttyColumn_ + static_cast<int>(pcText.size()) - 1;
+    ttyColumn_ = last + 1;
+    if (ttyRow_ >= topRow_) DrawCells(ttyRow_, first, std::min(last, VisibleColumns()));
   }
-  void CarriageReturn() override { pending_ += '\r'; }
-  void LineFeed(bool) override { pending_ += '\n'; }
-  void Backspace() override { pending_ += '\b'; }
-  void ClearToEol() override { pending_ += "\x1b[K"; }  // erase to the end of the line
-  void Bell() override { pending_ += '\a'; }
-  void Sync() override {}
+
+  void CarriageReturn() override { ttyColumn_ = 1; }
+
+  void LineFeed(bool scrolled) override {
+    if (!scrolled) {
+      ++ttyRow_;  // shown when something is drawn there, or at the flush
+      return;
+    }
+    MoveToRow(Rows);
+    // The terminal fills the new row in the current background: the
+    // defaults, as the copy below assumes.
+    SetPen(PlainAttr);
+    out_ += '\n';  // line feed: scrolls at the terminal's bottom
+    std::memmove(shown_, shown_ + CellOffset(1, 2), CellOffset(1, Rows));
+    for (int column = 1; column <= Columns; ++column) {
+      shown_[CellOffset(column, Rows)] = ' ';
+      shown_[CellOffset(column, Rows) + 1] = PlainAttr;
+    }
+    topRow_ = std::max({1, topRow_ - 1, Rows + 1 - termRows_});
+  }
+
+  void Backspace() override {
+    if (ttyColumn_ > 1) --ttyColumn_;
+  }
+
+  void ClearToEol() override {
+    if (ttyRow_ < topRow_ || ttyColumn_ > VisibleColumns()) return;
+    MoveToRow(ttyRow_);
+    MoveToColumn(ttyColumn_);
+    SetPen(PlainAttr);  // the erased cells take the default colours
+    out_ += "\x1b[K";   // erase to the end of the line
+    for (int column = ttyColumn_; column <= VisibleColumns(); ++column) {
+      shown_[CellOffset(column, ttyRow_)] = ' ';
+      shown_[CellOffset(column, ttyRow_) + 1] = PlainAttr;
+    }
+    // Blanks in another attribute are drawn over the erased cells.
+    DrawChanges(ttyRow_, ttyColumn_, VisibleColumns());
+  }
+
+  void Bell() override { out_ += '\a'; }
+
+  void Sync() override {
+    FollowConsoleCursor();
+    if (HasChanges()) {
+      HideCursor();  // no cursor flickering across the screen while cells are drawn
+      for (int row = topRow_; row <= Rows; ++row) DrawChanges(row, 1, VisibleColumns());
+    }
+    ShowCursor();
+  }
+
   void Flush() override {
-    if (pending_.empty()) return;
-    WriteStandardOutput(pending_);
-    pending_.clear();
+    FollowConsoleCursor();
+    PlaceCursor();
+    if (out_.empty()) return;
+    write_(out_);
+    out_.clear();
   }
-  void Restore() override { pending_ += TerminalResetSequence; }
-  void Resume() override {}
+
+  void Restore() override {
+    out_ += linuxConsole_ ? LinuxConsoleResetSequence : TerminalResetSequence;
+    ForgetTerminalState();
+  }
+
+  // While the process was stopped the shell wrote to the terminal, below
+  // the screen; the rows that were on the terminal are drawn again from the
+  // line the shell's cursor is on, as fresh lines.
+  void Resume() override {
+    ForgetTerminalState();
+    out_ += "\x1b[?7l";  // autowrap off again
+    HideCursor();
+    const int first = topRow_;
+    out_ += '\r';  // carriage return
+    termColumn_ = 1;
+    termRow_ = first;
+    for (int row = first; row <= Rows; ++row) {
+      if (row > first) {
+        SetPen(PlainAttr);
+        out_ += '\n';  // line feed
+        termRow_ = row;
+      }
+      MoveToColumn(1);
+      SetPen(PlainAttr);
+      out_ += "\x1b[K";  // erase the line
+      for (int column = 1; column <= Columns; ++column) {
+        shown_[CellOffset(column, row)] = ' ';
+        shown_[CellOffset(column, row) + 1] = PlainAttr;
+      }
+      DrawChanges(row, 1, VisibleColumns());
+    }
+    topRow_ = std::max(first, Rows + 1 - termRows_);
+    FollowConsoleCursor();
+    ShowCursor();
+  }
 
  private:
-  std::string pending_;
+  static const uint8_t* Screen() { return MemoryAt(ActiveScreenSeg(), 0); }
+
+  int VisibleColumns() const { return std::min(Columns, termColumns_); }
+
+  // The teletype's cursor is the console's; the events move it in between.
+  void FollowConsoleCursor() {
+    ttyColumn_ = CursorColumn();
+    ttyRow_ = CursorRow();
+  }
+
+  void ForgetTerminalState() {
+    pen_ = -1;
+    cursorForm_ = -1;
+    cursorHidden_ = false;
+  }
+
+  // Relative motion to emulated row `row` (on the terminal: topRow_ to 25).
+  void MoveToRow(int row) {
+    if (row < termRow_) AppendCsi(out_, termRow_ - row, "A");  // cursor up
+    if (row > termRow_) AppendCsi(out_, row - termRow_, "B");  // cursor down
+    termRow_ = row;
+  }
+
+  void MoveToColumn(int column) {
+    column = std::min(column, termColumns_);
+    if (column == termColumn_) return;
+    if (column == 1)
+      out_ += '\r';  // carriage return
+    else
+      AppendCsi(out_, column, "G");  // cursor to column
+    termColumn_ = column;
+  }
+
+  // The terminal's cursor to the emulated cursor, or to the nearest row on
+  // the terminal when the emulated cursor's row is not.
+  void PlaceCursor() {
+    MoveToRow(std::max(ttyRow_, topRow_));
+    MoveToColumn(ttyColumn_);
+  }
+
+  void SetPen(uint8_t attr) {
+    if (attr == pen_) return;
+    out_ += CurrentVideoMode() == 7 ? MonochromeRendition(attr) : ColourRendition(attr);
+    pen_ = attr;
+  }
+
+  // Sends the cells `first` to `last` of `row` as screen memory holds them.
+  void DrawCells(int row, int first, int last) {
+    if (first > last) return;
+    MoveToRow(row);
+    MoveToColumn(first);
+    const uint8_t* screen = Screen();
+    for (int column = first; column <= last; ++column) {
+      const size_t at = CellOffset(column, row);
+      SetPen(screen[at + 1]);
+      AppendUtf8(out_, screen[at]);
+      shown_[at] = screen[at];
+      shown_[at + 1] = screen[at + 1];
+    }
+    // With autowrap off the cursor stays on the terminal's last column.
+    termColumn_ = std::min(last + 1, termColumns_);
+  }
+
+  bool SameCell(const uint8_t* screen, int column, int row) const {
+    const size_t at = CellOffset(column, row);
+    return screen[at] == shown_[at] && screen[at + 1] == shown_[at + 1];
+  }
+
+  // Sends the runs of cells from `first` to `last` of `row` that differ from
+  // what the terminal shows.
+  void DrawChanges(int row, int first, int last) {
+    const uint8_t* screen = Screen();
+    int column = first;
+    while (column <= last) {
+      if (SameCell(screen, column, row)) {
+        ++column;
+        continue;
+      }
+      const int runStart = column;
+      while (column <= last && !SameCell(screen, column, row)) ++column;
+      DrawCells(row, runStart, column - 1);
+    }
+  }
+
+  bool HasChanges() const {
+    const uint8_t* screen = Screen();
+    const size_t rowBytes = static_cast<size_t>(VisibleColumns()) * 2;
+    for (int row = topRow_; row <= Rows; ++row) {
+      const size_t at = CellOffset(1, row);
+      if (std::memcmp(screen + at, shown_ + at, rowBytes) != 0) return true;
+    }
+    return false;
+  }
+
+  void HideCursor() {
+    if (cursorHidden_) return;
+    out_ += "\x1b[?25l";  // cursor hidden
+    cursorHidden_ = true;
+  }
+
+  // The terminal's cursor form for a shape word: a shape two scan lines
+  // high or less is the underline, a taller one (or one whose start line
+  // lies below its end line, which the PC draws wrapped round the cell) the
+  // block on a terminal and the lower half on the Linux console.
+  int CursorForm(uint16_t shape) const {
+    const int start = (shape >> 8) & 0x1F;
+    const int end = shape & 0x1F;
+    const bool thin = end >= start && end - start <= 2;
+    if (linuxConsole_) return thin ? 2 : 4;  // Linux: 2 underline, 4 lower half
+    return thin ? 3 : 1;                     // DECSCUSR: 3 blinking underline, 1 blinking block
+  }
+
+  // The cursor in place, in the shape the video BIOS was last given.
+  void ShowCursor() {
+    PlaceCursor();
+    const uint16_t shape = CurrentCursorShape();
+    if (shape & HiddenShapeBit) {
+      HideCursor();
+      return;
+    }
+    const int form = CursorForm(shape);
+    if (form != cursorForm_) {
+      if (linuxConsole_) {
+        out_ += "\x1b[?";  // the Linux console's cursor type: CSI ? n c
+        out_ += std::to_string(form);
+        out_ += 'c';
+      } else {
+        AppendCsi(out_, form, " q");  // DECSCUSR: cursor style
+      }
+      cursorForm_ = form;
+    }
+    if (cursorHidden_) {
+      out_ += "\x1b[?25h";  // cursor shown
+      cursorHidden_ = false;
+    }
+  }
+
+  void (*write_)(std::string_view);
+  const int termRows_;
+  const int termColumns_;
+  const bool linuxConsole_;
+
+  std::string out_;
+  uint8_t shown_[ScreenBytes];
+
+  // The teletype's cursor, as the events since the last sync moved it.
+  int ttyColumn_ = 1;
+  int ttyRow_ = Rows;
+  // The terminal's cursor in emulated coordinates; column 0 is not known.
+  int termColumn_ = 0;
+  int termRow_ = Rows;
+  // The highest emulated row on the terminal.
+  int topRow_ = Rows;
+  // What the terminal was last told: -1 for nothing yet.
+  int pen_ = -1;
+  int cursorForm_ = -1;
+  bool cursorHidden_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Display> NewTerminalDisplay() { return std::make_unique<TerminalDisplay>(); }
+std::unique_ptr<Display> NewTerminalDisplay(const TerminalSetup& setup) {
+  return std::make_unique<TerminalDisplay>(setup);
+}
+
+std::unique_ptr<Display> NewTerminalDisplay() {
+  const TerminalSize size = QueryTerminalSize();
+  return NewTerminalDisplay(TerminalSetup{.write = WriteStandardOutput,
+                                          .rows = size.rows,
+                                          .columns = size.columns,
+                                          .linuxConsole = TerminalIsLinuxConsole()});
+}
 
 }  // namespace Console

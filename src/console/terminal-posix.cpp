@@ -1,7 +1,10 @@
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "console/codepage.h"
@@ -11,12 +14,11 @@ namespace Console {
 namespace {
 
 struct SavedTerminal {
-  bool inputTaken = false, outputTaken = false, drawn = false;
+  bool inputTaken = false, outputTaken = false, drawn = false, linuxConsole = false;
   termios input{}, output{};
 };
 
 SavedTerminal saved;
-
 
 }  // namespace
 
@@ -26,8 +28,29 @@ const char TerminalResetSequence[] =
     "\x1b[?25h"   // cursor shown
     "\x1b[?7h";   // autowrap on
 
+const char LinuxConsoleResetSequence[] =
+    "\x1b[0m"     // colours and attributes to the console's defaults
+    "\x1b[?0c"    // cursor shape: the console's default
+    "\x1b[?25h"   // cursor shown
+    "\x1b[?7h";   // autowrap on
+
 bool OutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+TerminalSize QueryTerminalSize() {
+  TerminalSize size;
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    size.rows = ws.ws_row;
+    size.columns = ws.ws_col;
+  }
+  return size;
+}
+
+bool TerminalIsLinuxConsole() {
+  const char* term = std::getenv("TERM");
+  return term && std::strcmp(term, "linux") == 0;
+}
 
 void TakeTerminal() {
   if (InputIsTerminal() && tcgetattr(STDIN_FILENO, &saved.input) == 0) {
@@ -46,6 +69,7 @@ void TakeTerminal() {
     if (tcsetattr(STDOUT_FILENO, TCSADRAIN, &out) == 0) saved.outputTaken = true;
   }
   saved.drawn = OutputIsTerminal();
+  saved.linuxConsole = TerminalIsLinuxConsole();
 }
 
 void GiveBackTerminal() {
@@ -57,7 +81,10 @@ void GiveBackTerminal() {
 
 void GiveBackTerminalFromSignal() {
   if (saved.drawn) {
-    ssize_t ignored = write(STDOUT_FILENO, TerminalResetSequence, sizeof TerminalResetSequence - 1);
+    ssize_t ignored =
+        saved.linuxConsole
+            ? write(STDOUT_FILENO, LinuxConsoleResetSequence, sizeof LinuxConsoleResetSequence - 1)
+            : write(STDOUT_FILENO, TerminalResetSequence, sizeof TerminalResetSequence - 1);
     (void)ignored;
   }
   if (saved.outputTaken) tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved.output);

@@ -30,11 +30,25 @@ void SetKeyWait(bool waiting);
 // ends a run by itself.
 void WriteStandardOutput(std::string_view bytes);
 
+// The size of the terminal of standard output; 24 x 80 when it cannot be
+// told.
+struct TerminalSize {
+  int rows = 24;
+  int columns = 80;
+};
+TerminalSize QueryTerminalSize();
+
+// True on the Linux console (TERM=linux), which has its own cursor-shape
+// sequence and does not know DECSCUSR.
+bool TerminalIsLinuxConsole();
+
 // The display that draws the screen on the terminal of standard output.
 std::unique_ptr<Display> NewTerminalDisplay();
 
 // The bytes that give a terminal back its colours, cursor and autowrap; sent
 // by the renderer's Restore and by the fatal-signal handler.
 extern const char TerminalResetSequence[];
+// The same for the Linux console.
+extern const char LinuxConsoleResetSequence[];
 
 }  // namespace Console

@@ -4,7 +4,11 @@
 
 namespace QWcrt {
 
-void StartUp() {}
+void StartUp() {
+  DetectVideo();
+  SetCursorStyle(3);  // the adapter's normal underline cursor
+  WholeScreen.Init(1, 1, ScreenWidth, ScreenHeight);
+}
 
 void ErrorClick() {
   Console::ToneOn(3712);

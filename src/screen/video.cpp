@@ -1,0 +1,55 @@
+#include "screen/video.h"
+
+#include "console/memory.h"
+#include "console/process.h"
+#include "console/regs.h"
+#include "console/service.h"
+
+namespace QWcrt {
+
+uint8_t VideoMode = 3;
+uint16_t ScreenSeg = Console::ColourScreenSeg;
+uint16_t CursorShape = 0;
+
+namespace {
+
+constexpr uint8_t VideoInterrupt = 0x10;
+constexpr uint8_t GetVideoMode = 0x0F;
+constexpr uint8_t SetCursorType = 0x01;
+constexpr uint8_t MonochromeMode = 7;
+
+}  // namespace
+
+void DetectVideo() {
+  RegisterBlock regs;
+  SetHighByte(regs.AX, GetVideoMode);
+  Console::ServiceCall(VideoInterrupt, regs);
+  VideoMode = LowByte(regs.AX);
+  ScreenSeg = VideoMode == MonochromeMode ? Console::MonoScreenSeg : Console::ColourScreenSeg;
+}
+
+uint8_t MakeAttr(uint8_t background, uint8_t foreground) {
+  uint8_t attr = static_cast<uint8_t>(((background % 16) * 16 + foreground % 16) % 128);
+  if (foreground >= 16) attr |= 0x80;  // the blink bit
+  return attr;
+}
+
+uint16_t GetCursorShape() {
+  return CursorShape;
+}
+
+void SetCursorShape(uint16_t shape) {
+  CursorShape = shape;
+  RegisterBlock regs;
+  SetHighByte(regs.AX, SetCursorType);
+  regs.CX = shape;
+  Console::ServiceCall(VideoInterrupt, regs);
+}
+
+void SetCursorStyle(int style) {
+  if (style < 0 || style >= CursorStyleCount) Console::RunError(201, "SetCursorStyle");
+  const AdapterKind kind = VideoMode == MonochromeMode ? Monochrome : Colour;
+  SetCursorShape(CursorShapes[kind][style]);
+}
+
+}  // namespace QWcrt

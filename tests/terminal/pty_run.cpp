@@ -1,0 +1,108 @@
+#include "pty_run.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace QrfTest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point Deadline() {
+  return Clock::now() + std::chrono::milliseconds(PtyProgram::Patience);
+}
+
+}  // namespace
+
+PtyProgram::PtyProgram(VtScreen& screen, const std::vector<std::string>& argv,
+                       const std::string& term)
+    : screen_(screen) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(screen.Rows());
+  size.ws_col = static_cast<unsigned short>(screen.Columns());
+  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) {
+    setenv("TERM", term.c_str(), 1);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+}
+
+PtyProgram::~PtyProgram() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+bool PtyProgram::ReadSome(int waitMs) {
+  if (closed_) return false;
+  pollfd in{master_, POLLIN, 0};
+  const int ready = poll(&in, 1, waitMs);
+  if (ready < 0 && errno == EINTR) return true;
+  if (ready <= 0) return true;
+  char buffer[4096];
+  const ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n > 0) {
+    output_.append(buffer, static_cast<size_t>(n));
+    screen_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    return true;
+  }
+  if (n < 0 && errno == EINTR) return true;
+  closed_ = true;  // EIO: every process holding the terminal has ended
+  return false;
+}
+
+bool PtyProgram::WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = Deadline();
+  while (!done()) {
+    if (Clock::now() > deadline || !ReadSome(20)) return done();
+  }
+  return true;
+}
+
+bool PtyProgram::WaitForText(std::string_view text) {
+  return WaitUntil([&] {
+    for (int row = 1; row <= screen_.Rows(); ++row)
+      if (screen_.RowText(row).find(text) != std::string::npos) return true;
+    return false;
+  });
+}
+
+void PtyProgram::Type(std::string_view keys) {
+  while (!keys.empty()) {
+    const ssize_t n = write(master_, keys.data(), keys.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    keys.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+int PtyProgram::WaitForExit() {
+  const auto deadline = Deadline();
+  while (ReadSome(20) && Clock::now() < deadline) {
+  }
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline) usleep(1000);
+  if (ended != pid_) return -1;  // the destructor kills it
+  pid_ = -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace QrfTest

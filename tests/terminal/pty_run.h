@@ -1,0 +1,57 @@
+// Test support: a program run under a pseudo-terminal of a chosen size, its
+// output fed to a VtScreen as it arrives, keys typed into its input. Waits
+// poll the terminal until a condition holds, with a generous overall limit
+// that only guards against a hung program.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vt_screen.h"
+
+namespace QrfTest {
+
+class PtyProgram {
+ public:
+  static constexpr int Patience = 10000;  // ms: the limit of every wait
+
+  // Starts `argv` (argv[0] a path) on a terminal of the screen's size, with
+  // TERM set to `term` and the rest of the environment inherited.
+  PtyProgram(VtScreen& screen, const std::vector<std::string>& argv,
+             const std::string& term = "xterm-256color");
+  ~PtyProgram();
+  PtyProgram(const PtyProgram&) = delete;
+  PtyProgram& operator=(const PtyProgram&) = delete;
+
+  // Reads output until `done` holds; false when the program ended or the
+  // limit passed first.
+  bool WaitUntil(const std::function<bool()>& done);
+  // Reads output until some row of the screen holds `text`.
+  bool WaitForText(std::string_view text);
+
+  // Types `keys` as the user would.
+  void Type(std::string_view keys);
+
+  // Reads everything up to the program's end; its exit status, 128 + the
+  // signal number when a signal ended it, or -1 when it had to be killed.
+  int WaitForExit();
+
+  // All bytes the program wrote.
+  const std::string& Output() const { return output_; }
+
+ private:
+  // Reads what arrives within `waitMs`; false once the terminal is closed.
+  bool ReadSome(int waitMs);
+
+  VtScreen& screen_;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool closed_ = false;
+  std::string output_;
+};
+
+}  // namespace QrfTest
