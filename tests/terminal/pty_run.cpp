@@ -4,6 +4,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,13 @@ bool PtyProgram::WaitForText(std::string_view text) {
     for (int row = 1; row <= screen_.Rows(); ++row)
       if (screen_.RowText(row).find(text) != std::string::npos) return true;
     return false;
+  });
+}
+
+bool PtyProgram::WaitForKeyWait() {
+  return WaitUntil([&] {
+    termios settings{};
+    return tcgetattr(master_, &settings) == 0 && !(settings.c_lflag & ISIG);
   });
 }
 

@@ -33,6 +33,10 @@ class PtyProgram {
   // Reads output until some row of the screen holds `text`.
   bool WaitForText(std::string_view text);
 
+  // Reads output until the program waits for a key: the terminal's signal
+  // keys are then off, so Ctrl-C arrives as a key.
+  bool WaitForKeyWait();
+
   // Types `keys` as the user would.
   void Type(std::string_view keys);
 

@@ -1,0 +1,122 @@
+// Runs of qrf as a user sees them in a real terminal: what stands on the
+// screen when the run has ended, and the answers typed at its prompt.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "pty_run.h"
+#include "support/run_qrf.h"
+#include "vt_screen.h"
+
+namespace {
+
+using QrfTest::PtyProgram;
+using QrfTest::ScratchDir;
+using QrfTest::VtScreen;
+
+// The rows from `first` to the row above the cursor.
+std::vector<std::string> RowsAboveCursor(const VtScreen& vt, int first) {
+  std::vector<std::string> rows;
+  for (int row = first; row < vt.CursorRow(); ++row) rows.push_back(vt.RowText(row));
+  return rows;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return text;
+}
+
+// Runs the rest of a scope in `path`, so that names stay short on the screen.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& path) {
+    if (!getcwd(previous_, sizeof previous_) || chdir(path.c_str()) != 0) ADD_FAILURE() << path;
+  }
+  ~InDirectory() {
+    if (chdir(previous_) != 0) ADD_FAILURE() << previous_;
+  }
+
+ private:
+  char previous_[4096] = {};
+};
+
+std::string SixtyOneLines() {
+  std::string source;
+  for (int i = 0; i < 61; ++i) source += "x := x + 1;\r\n";
+  return source;
+}
+
+TEST(RunOnATerminal, TheSummaryReplacesTheProgressLine) {
+  ScratchDir dir;
+  QrfTest::WriteFile(dir / "demo.pas", SixtyOneLines());
+  VtScreen vt(25, 80);
+  vt.Feed("$ qrf demo\r\n");
+  PtyProgram qrf(vt, {QRF_BINARY, dir / "demo"});
+  EXPECT_EQ(qrf.WaitForExit(), 0) << qrf.Output();
+  const std::string name = Upper(dir / "DEMO");
+  EXPECT_EQ(RowsAboveCursor(vt, 1),
+            (std::vector<std::string>{"$ qrf demo", "",
+                                      "QRF v.1.0 Ivo Quenbar - TP55 Source Cross Referencer.",
+                                      "Source file : " + name + ".PAS",
+                                      "Output file : " + name + ".QRF",
+                                      "Processed: 61 Lines (2 Pages)", "QRF Completed."}));
+  EXPECT_EQ(vt.CursorColumn(), 1);
+  EXPECT_EQ(vt.Bells(), 0);
+  EXPECT_TRUE(QrfTest::FileExists(dir / "DEMO.QRF"));
+}
+
+TEST(RunOnATerminal, AMissingSourceIsReportedWithTheTone) {
+  ScratchDir dir;
+  VtScreen vt(25, 80);
+  PtyProgram qrf(vt, {QRF_BINARY, dir / "none"});
+  EXPECT_EQ(qrf.WaitForExit(), 254);
+  const auto rows = RowsAboveCursor(vt, vt.CursorRow() - 2);
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "QRF Error : File \"" + Upper(dir / "NONE.PAS") + "\" not found.",
+                      "QRF Aborted."}));
+  EXPECT_EQ(vt.Bells(), 1);
+  EXPECT_TRUE(QrfTest::ListDir(dir.Path()).empty());
+}
+
+struct Answer {
+  const char* keys;
+  int status;
+  const char* shown;
+};
+
+void PrintTo(const Answer& a, std::ostream* os) { *os << testing::PrintToString(a.keys); }
+
+class OverwritePrompt : public testing::TestWithParam<Answer> {};
+
+TEST_P(OverwritePrompt, TakesTheAnswerTyped) {
+  ScratchDir dir;
+  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
+  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  InDirectory inside(dir.Path());
+  VtScreen vt(25, 80);
+  PtyProgram qrf(vt, {QRF_BINARY, "demo"});
+  const std::string prompt = "Output file \"DEMO.QRF\" exists, Overwrite ? [Y,n,Esc] : ";
+  ASSERT_TRUE(qrf.WaitForText(prompt.substr(0, prompt.size() - 1))) << qrf.Output();
+  ASSERT_TRUE(qrf.WaitForKeyWait());
+  // The cursor waits behind the prompt, and the tone has sounded.
+  const int column = static_cast<int>(prompt.size()) + 1;
+  EXPECT_TRUE(qrf.WaitUntil([&] { return vt.CursorColumn() == column && vt.Bells() > 0; }));
+  EXPECT_EQ(vt.Bells(), 1);
+  qrf.Type(GetParam().keys);
+  EXPECT_EQ(qrf.WaitForExit(), GetParam().status);
+  bool answered = false;
+  for (int row = 1; row <= vt.Rows(); ++row)
+    answered = answered || vt.RowText(row) == prompt + GetParam().shown;
+  EXPECT_TRUE(answered) << qrf.Output();
+  EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF") == "earlier", GetParam().status != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, OverwritePrompt,
+                         testing::Values(Answer{"y", 0, "Yes"}, Answer{"\r", 0, "Yes"},
+                                         Answer{"xy", 0, "Yes"}, Answer{"\x1b", 253, "Escape"},
+                                         // Ctrl-C at a prompt is a key, not a break.
+                                         Answer{"\x03", 253, "Escape"}));
+
+}  // namespace
