@@ -15,7 +15,10 @@ need googletest test -d /usr/src/googletest
 need libvterm-dev test -e /usr/include/vterm.h
 need libbenchmark-dev test -e /usr/include/benchmark/benchmark.h
 need python3 command -v python3
+need pkg-config command -v pkg-config
 need locales command -v localedef
+need bc command -v bc
+need time test -x /usr/bin/time
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
   echo "Installing: ${missing[*]}"
