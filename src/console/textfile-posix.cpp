@@ -57,6 +57,7 @@ bool TextFile::Fill() {
     const ssize_t n = read(Handle, Buffer.get(), TextBufferSize);
     if (n > 0) {
       End = static_cast<size_t>(n);
+      Buffer[End] = 13;  // the line end behind the span
       return true;
     }
     if (n < 0 && errno == EINTR) {
@@ -99,7 +100,7 @@ uint16_t TextOpenRead(TextFile& f, std::string_view name) {
     f.Handle = -1;
   } else {
     posix_fadvise(f.Handle, 0, 0, POSIX_FADV_SEQUENTIAL);
-    f.Buffer.reset(new unsigned char[TextBufferSize]);
+    f.Buffer.reset(new unsigned char[TextBufferSize + TextBufferSlack]());
   }
   return f.Status;
 }

@@ -23,6 +23,10 @@
 namespace Console {
 
 constexpr size_t TextBufferSize = 256 * 1024;
+// Bytes kept behind a read buffer: the first always holds a carriage return,
+// so a reader can run through a span until a line end without testing for
+// the span's end, and word loads at the span's last bytes stay inside.
+constexpr size_t TextBufferSlack = 32;
 constexpr unsigned char EofChar = 26;
 
 struct TextFile {
@@ -88,6 +92,7 @@ void TextSkipLine(TextFile& f);
 
 // The bytes that wait in the buffer (refilled when empty); empty at the
 // physical end. For readers that take many bytes at a time with TextConsume.
+// The byte behind the span is a carriage return that is not part of the file.
 inline std::span<const unsigned char> TextPeek(TextFile& f) {
   if (!TextHasByte(f)) return {};
   return {f.Buffer.get() + f.Pos, f.End - f.Pos};

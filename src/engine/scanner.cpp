@@ -28,14 +28,51 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
 }
 constexpr std::array<uint8_t, 256> Classes = MakeClasses();
 
-// Bytes that take ordinary text out of state 0.
-constexpr uint8_t LeavesText = StartBit | SpecialBit | LineEndBit;
+// For each state, the bytes it must look at: every other byte leaves the
+// state as it is and only goes to the listing. Every table holds the line
+// ends, so a run of bytes always stops at the end of its line (or at the
+// line end that the read buffer keeps behind its last byte).
+struct StopTable {
+  bool stops[256];
+};
 
-// The number of bytes of `span` before the line ends (13, 10 or 26).
-size_t LineBodyLength(const unsigned char* p, size_t size) {
-  size_t i = 0;
-  while (i < size && !(Classes[p[i]] & LineEndBit)) ++i;
-  return i;
+constexpr StopTable MakeStops(uint8_t state) {
+  StopTable t{};
+  for (int c = 0; c < 256; ++c) {
+    const uint8_t k = Classes[c];
+    switch (state) {
+      case ScanText:
+        t.stops[c] = k & (StartBit | SpecialBit | LineEndBit);
+        break;
+      case ScanIdent:
+        t.stops[c] = !(k & CharBit);
+        break;
+      case ScanString:
+        t.stops[c] = c == '\'' || (k & LineEndBit);
+        break;
+      case ScanBraceComment:
+        t.stops[c] = c == '}' || (k & LineEndBit);
+        break;
+      case ScanParenComment:
+        t.stops[c] = c == '*' || (k & LineEndBit);
+        break;
+      default:
+        t.stops[c] = true;  // right after ( or *: every byte matters
+    }
+  }
+  return t;
+}
+constexpr StopTable Stops[7] = {MakeStops(0), MakeStops(1), MakeStops(2), MakeStops(3),
+                                MakeStops(4), MakeStops(5), MakeStops(6)};
+
+// The first byte from `p` on that `table` stops at; there is always one.
+inline const unsigned char* SkipToStop(const unsigned char* p, const StopTable& table) {
+  for (;; p += 4) {
+    if (table.stops[p[0]]) return p;
+    if (table.stops[p[1]]) return p + 1;
+    if (table.stops[p[2]]) return p + 2;
+    if (table.stops[p[3]]) return p + 3;
+  }
 }
 
 void KeepIdentPart(const unsigned char* from, const unsigned char* to) {
@@ -57,64 +94,56 @@ void EndIdentAt(const unsigned char* start, const unsigned char* end) {
   }
 }
 
-const unsigned char* Find(const unsigned char* p, const unsigned char* end, unsigned char c) {
-  const void* hit = std::memchr(p, c, end - p);
-  return hit ? static_cast<const unsigned char*>(hit) : end;
-}
-
-// Runs the state machine over the bytes [p, end) of one line, none of them a
-// line end. The bytes themselves are copied to the listing by the caller.
-void ScanSpan(const unsigned char* p, const unsigned char* const end) {
+// Runs the state machine from `p` to the end of the line or of the read
+// buffer, whichever comes first, and returns where it stopped: at a line-end
+// byte (13, 10 or 26), which may be the one behind the buffer's last byte.
+// The bytes themselves are copied to the listing by the caller.
+const unsigned char* ScanSpan(const unsigned char* p) {
   uint8_t state = ScanState;
   const unsigned char* identStart = p;
-  while (p < end) {
+  for (;;) {
+    p = SkipToStop(p, Stops[state]);
+    const unsigned char c = *p;
+    if (Classes[c] & LineEndBit) break;
     switch (state) {
       case ScanIdent:
-        while (p < end && (Classes[*p] & CharBit)) ++p;
-        if (p == end) continue;
         EndIdentAt(identStart, p);
         state = ScanText;
         [[fallthrough]];
       case ScanText:
       text:
-        while (p < end && !(Classes[*p] & LeavesText)) ++p;
-        if (p == end) continue;
-        if (Classes[*p] & StartBit) {
+        if (Classes[c] & StartBit) {
           identStart = p;
           state = ScanIdent;
         } else {
-          state = *p == '\'' ? ScanString : *p == '{' ? ScanBraceComment : ScanAfterParen;
+          state = c == '\''  ? ScanString
+                  : c == '{' ? ScanBraceComment
+                  : c == '(' ? ScanAfterParen
+                             : ScanText;
         }
-        ++p;
         break;
       case ScanAfterParen:
-        if (*p == '*') {
-          state = ScanParenComment;
-          ++p;
-          break;
-        }
-        goto text;
-      case ScanString:
-        p = Find(p, end, '\'');
-        if (p < end) state = ScanText, ++p;
+        if (c != '*') goto text;
+        state = ScanParenComment;
         break;
+      case ScanString:
       case ScanBraceComment:
-        p = Find(p, end, '}');
-        if (p < end) state = ScanText, ++p;
+        state = ScanText;
         break;
       case ScanParenComment:
-        p = Find(p, end, '*');
-        if (p < end) state = ScanCommentStar, ++p;
+        state = ScanCommentStar;
         break;
       case ScanCommentStar:
-        state = *p == ')' ? ScanText : *p == '*' ? ScanCommentStar : ScanParenComment;
-        ++p;
+        state = c == ')' ? ScanText : c == '*' ? ScanCommentStar : ScanParenComment;
         break;
     }
+    ++p;
   }
-  // An identifier that runs on into the next buffer keeps what it has so far.
-  if (state == ScanIdent) KeepIdentPart(identStart, end);
+  // An identifier still open keeps what it has so far: the line or the
+  // buffer may end it, or the next buffer continue it.
+  if (state == ScanIdent) KeepIdentPart(identStart, p);
   ScanState = state;
+  return p;
 }
 
 // The line number as the listing shows it, counted up in decimal text so
@@ -184,8 +213,7 @@ void ListLine() {
   for (;;) {
     const auto span = Console::TextPeek(Source);
     if (span.empty()) break;
-    const size_t body = LineBodyLength(span.data(), span.size());
-    ScanSpan(span.data(), span.data() + body);
+    const size_t body = ScanSpan(span.data()) - span.data();
     Console::TextWrite(listing, std::string_view(reinterpret_cast<const char*>(span.data()), body));
     Console::TextConsume(Source, body);
     if (body < span.size()) break;
