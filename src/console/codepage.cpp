@@ -83,7 +83,9 @@ std::string HostToPc(std::string_view utf8) {
 }
 
 std::string PcToHost(std::string_view pcText) {
-  if (IsForeignUtf8(pcText)) return std::string(pcText);
+  bool ascii = true;
+  for (unsigned char c : pcText) ascii = ascii && c < 0x80;
+  if (ascii || IsForeignUtf8(pcText)) return std::string(pcText);
   std::string host;
   host.reserve(pcText.size());
   for (unsigned char c : pcText) {

@@ -58,6 +58,7 @@ void LineFeed() {
 // plain characters reach the display in one piece.
 void Teletype(std::string_view text) {
   ConsoleState& s = State();
+  uint8_t* const screen = MemoryAt(ActiveScreenSeg(), 0);
   Out().Sync();
   size_t runStart = 0;
   auto flushRun = [&](size_t end) {
@@ -91,7 +92,7 @@ void Teletype(std::string_view text) {
         }
         break;
       default: {
-        uint8_t* cell = Cell(s.column, s.row);
+        uint8_t* cell = screen + ((s.row - 1) * ScreenColumns + (s.column - 1)) * 2;
         cell[0] = c;
         cell[1] = s.attr;
         if (s.column < ScreenColumns) {

@@ -175,29 +175,55 @@ void TextSkipLine(TextFile& f) {
   }
 }
 
+namespace {
+
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+size_t DigitCount(uint32_t v) {
+  return v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : v < 100000 ? 5
+       : v < 1000000 ? 6 : v < 10000000 ? 7 : v < 100000000 ? 8 : v < 1000000000 ? 9 : 10;
+}
+
+}  // namespace
+
 size_t FormatNumber(unsigned char* out, unsigned long long value, unsigned width) {
-  static constexpr char Pairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  size_t digits = 1;
-  for (unsigned long long rest = value; rest >= 10; rest /= 10) ++digits;
-  const size_t pad = width > digits ? width - digits : 0;
-  std::memset(out, ' ', pad);
-  unsigned char* end = out + pad + digits;
-  while (value >= 100) {
-    const unsigned pair = static_cast<unsigned>(value % 100) * 2;
-    value /= 100;
-    *--end = Pairs[pair + 1];
-    *--end = Pairs[pair];
+  if (value > 0xFFFFFFFFull) {
+    const std::string digits = std::to_string(value);
+    const size_t pad = width > digits.size() ? width - digits.size() : 0;
+    std::memset(out, ' ', pad);
+    std::memcpy(out + pad, digits.data(), digits.size());
+    return pad + digits.size();
   }
-  if (value >= 10) {
-    *--end = Pairs[value * 2 + 1];
-    *--end = Pairs[value * 2];
+  auto v = static_cast<uint32_t>(value);
+  const size_t digits = DigitCount(v);
+  const size_t total = width > digits ? width : digits;
+  // Blanks first, eight at a time (out has room for max(width, 24) bytes),
+  // then the digits from the right, two at a time.
+  if (total <= 24) {
+    const uint64_t blanks = 0x2020202020202020ull;
+    std::memcpy(out, &blanks, 8);
+    std::memcpy(out + 8, &blanks, 8);
+    std::memcpy(out + 16, &blanks, 8);
   } else {
-    *--end = static_cast<unsigned char>('0' + value);
+    std::memset(out, ' ', total);
   }
-  return pad + digits;
+  unsigned char* p = out + total;
+  while (v >= 100) {
+    const uint32_t pair = (v % 100) * 2;
+    v /= 100;
+    *--p = DigitPairs[pair + 1];
+    *--p = DigitPairs[pair];
+  }
+  if (v >= 10) {
+    *--p = DigitPairs[v * 2 + 1];
+    *--p = DigitPairs[v * 2];
+  } else {
+    *--p = static_cast<unsigned char>('0' + v);
+  }
+  return total;
 }
 
 void TextWrite(TextFile& f, std::string_view text, unsigned width) {

@@ -135,7 +135,7 @@ inline void TextEndLine(TextFile& f) {
 }
 
 // Decimal digits of `value`, right-aligned in `width`, at `out` (which has
-// room for max(width, 20) bytes); the count written.
+// room for max(width, 24) bytes); the count written.
 size_t FormatNumber(unsigned char* out, unsigned long long value, unsigned width);
 
 }  // namespace Console

@@ -151,9 +151,18 @@ IndexStore& Store() {
 }
 
 // The key of an identifier: its first 20 characters upper-cased, zero-padded.
-Key MakeKey(std::string_view ident) {
+// With `padded`, the 24 bytes from the start of `ident` may be read: the key
+// is then loaded a word at a time.
+Key MakeKey(std::string_view ident, bool padded = false) {
   Key key{{0, 0, 0}, static_cast<uint8_t>(std::min(ident.size(), MaxKeyLength))};
-  std::memcpy(key.words, ident.data(), key.length);
+  if (padded) {
+    for (size_t i = 0, start = 0; start < key.length; ++i, start += 8) {
+      key.words[i] = Word(ident.data() + start);
+      if (key.length < start + 8) key.words[i] &= (uint64_t{1} << (8 * (key.length - start))) - 1;
+    }
+  } else {
+    std::memcpy(key.words, ident.data(), key.length);
+  }
   for (uint64_t& word : key.words) {
     // Eight bytes at once: those from 61h to 7Ah (a to z) lose their 20h bit.
     constexpr uint64_t High = 0x8080808080808080ull;
@@ -302,8 +311,8 @@ size_t IndexSize() {
 
 namespace {
 
-void Enter(IdentNode*& link, std::string_view ident, bool mayBeReserved) {
-  const Key key = MakeKey(ident);
+void Enter(IdentNode*& link, std::string_view ident, bool mayBeReserved, bool padded = false) {
+  const Key key = MakeKey(ident, padded);
   const uint64_t hash = HashOf(key);
   IndexStore& store = Store();
   if (IdentNode* node = store.table.Find(key, hash)) {
@@ -326,6 +335,10 @@ void Enter(IdentNode*& link, std::string_view ident, bool mayBeReserved) {
 
 void EndIdent(std::string_view ident) {
   Enter(IndexRoot, ident, true);
+}
+
+void EndIdentPadded(std::string_view ident) {
+  Enter(IndexRoot, ident, true, true);
 }
 
 void AddRef(IdentNode*& link, std::string_view ident) {

@@ -57,6 +57,10 @@ void ResetIndex();
 // occurrence is entered.
 void EndIdent(std::string_view ident);
 
+// EndIdent for text that may be read 24 bytes from its start (the scanner's
+// read buffer and CurIdent leave that room): the key is taken a word at a time.
+void EndIdentPadded(std::string_view ident);
+
 // Enters one occurrence of `ident` (not a reserved word) into the tree at
 // `link`, the index's root: a new node for a new key, else a reference
 // appended behind the key's last one. Running out of memory ends the run

@@ -86,10 +86,10 @@ void KeepIdentPart(const unsigned char* from, const unsigned char* to) {
 // one, whose part is in CurIdent) and stops before `end`.
 void EndIdentAt(const unsigned char* start, const unsigned char* end) {
   if (CurIdent.Length == 0) {
-    EndIdent(std::string_view(reinterpret_cast<const char*>(start), end - start));
+    EndIdentPadded(std::string_view(reinterpret_cast<const char*>(start), end - start));
   } else {
     KeepIdentPart(start, end);
-    EndIdent(CurIdent.View());
+    EndIdentPadded(CurIdent.View());
     CurIdent.Length = 0;
   }
 }
@@ -219,7 +219,7 @@ void ListLine() {
     if (body < span.size()) break;
   }
   if (ScanState == ScanIdent) {
-    EndIdent(CurIdent.View());
+    EndIdentPadded(CurIdent.View());
     CurIdent.Length = 0;
     ScanState = ScanText;
   }
