@@ -15,7 +15,8 @@ struct ConsoleState {
   uint8_t column = 1;
   uint8_t row = ScreenRows;
   uint8_t attr = 0x07;
-  bool terminal = false;
+  bool terminal = false;       // the screen is drawn on a terminal
+  bool terminalTaken = false;  // the terminal's settings were taken (input or output)
 };
 
 ConsoleState& State() {
@@ -174,16 +175,15 @@ void StartConsoleOn(std::unique_ptr<Display> display) {
 }
 
 void StartConsole() {
-  std::unique_ptr<Display> display;
-  const bool terminal = OutputIsTerminal();
-  if (terminal) {
-    TakeTerminal();
-    display = NewTerminalDisplay();
-  } else {
-    display = NewPlainDisplay(WriteStandardOutput);
-  }
-  StartConsoleOn(std::move(display));
-  State().terminal = terminal;
+  // Keys come from a terminal on standard input even when the output goes
+  // to a pipe; the screen is drawn only on a terminal that takes control
+  // sequences.
+  const bool taken = InputIsTerminal() || OutputIsTerminal();
+  const bool drawn = OutputIsTerminal() && !TerminalIsDumb();
+  if (taken) TakeTerminal();
+  StartConsoleOn(drawn ? NewTerminalDisplay() : NewPlainDisplay(WriteStandardOutput));
+  State().terminal = drawn;
+  State().terminalTaken = taken;
 }
 
 bool ConsoleIsTerminal() { return State().terminal; }
@@ -195,8 +195,8 @@ void StopConsole() {
   s.display->Restore();
   s.display->Flush();
   s.display.reset();
-  if (s.terminal) GiveBackTerminal();
-  s.terminal = false;
+  if (s.terminalTaken) GiveBackTerminal();
+  s.terminal = s.terminalTaken = false;
 }
 
 void SuspendConsole() {
@@ -204,13 +204,13 @@ void SuspendConsole() {
   if (!s.display) return;
   s.display->Restore();
   s.display->Flush();
-  if (s.terminal) GiveBackTerminal();
+  if (s.terminalTaken) GiveBackTerminal();
 }
 
 void ResumeConsole() {
   ConsoleState& s = State();
   if (!s.display) return;
-  if (s.terminal) TakeTerminal();
+  if (s.terminalTaken) TakeTerminal();
   s.display->Resume();
   s.display->Flush();
 }

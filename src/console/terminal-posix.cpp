@@ -47,6 +47,11 @@ TerminalSize QueryTerminalSize() {
   return size;
 }
 
+bool TerminalIsDumb() {
+  const char* term = std::getenv("TERM");
+  return !term || !*term || std::strcmp(term, "dumb") == 0;
+}
+
 bool TerminalIsLinuxConsole() {
   const char* term = std::getenv("TERM");
   return term && std::strcmp(term, "linux") == 0;
@@ -68,7 +73,7 @@ void TakeTerminal() {
     out.c_oflag &= ~OPOST;
     if (tcsetattr(STDOUT_FILENO, TCSADRAIN, &out) == 0) saved.outputTaken = true;
   }
-  saved.drawn = OutputIsTerminal();
+  saved.drawn = OutputIsTerminal() && !TerminalIsDumb();
   saved.linuxConsole = TerminalIsLinuxConsole();
 }
 

@@ -38,6 +38,10 @@ struct TerminalSize {
 };
 TerminalSize QueryTerminalSize();
 
+// True when TERM is unset, empty or "dumb": a terminal that takes no
+// control sequences, to which the console writes only text.
+bool TerminalIsDumb();
+
 // True on the Linux console (TERM=linux), which has its own cursor-shape
 // sequence and does not know DECSCUSR.
 bool TerminalIsLinuxConsole();

@@ -80,6 +80,21 @@ TEST(RunOnATerminal, AMissingSourceIsReportedWithTheTone) {
   EXPECT_TRUE(QrfTest::ListDir(dir.Path()).empty());
 }
 
+TEST(RunOnATerminal, ADumbTerminalGetsTextOnly) {
+  ScratchDir dir;
+  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
+  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  InDirectory inside(dir.Path());
+  VtScreen vt(25, 80);
+  PtyProgram qrf(vt, {QRF_BINARY, "demo"}, "dumb");
+  // Keys still come from the terminal, one at a time, without echo.
+  ASSERT_TRUE(qrf.WaitForKeyWait());
+  qrf.Type("y");
+  EXPECT_EQ(qrf.WaitForExit(), 0);
+  EXPECT_EQ(qrf.Output().find('\x1b'), std::string::npos) << qrf.Output();
+  EXPECT_NE(qrf.Output().find("Overwrite ? [Y,n,Esc] : Yes\r\n"), std::string::npos);
+}
+
 struct Answer {
   const char* keys;
   int status;
