@@ -175,12 +175,12 @@ void TextSkipLine(TextFile& f) {
   }
 }
 
-namespace {
-
-constexpr char DigitPairs[] =
+const char DigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+
+namespace {
 
 size_t DigitCount(uint32_t v) {
   return v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : v < 100000 ? 5
@@ -227,7 +227,12 @@ size_t FormatNumber(unsigned char* out, unsigned long long value, unsigned width
 }
 
 void TextWrite(TextFile& f, std::string_view text, unsigned width) {
-  for (size_t pad = text.size(); pad < width; ++pad) TextWrite(f, ' ');
+  for (size_t pad = width > text.size() ? width - text.size() : 0; pad > 0;) {
+    const size_t chunk = std::min(pad, TextBufferSize);
+    std::memset(TextReserve(f, chunk), ' ', chunk);
+    TextCommit(f, chunk);
+    pad -= chunk;
+  }
   while (!text.empty()) {
     const size_t chunk = std::min(text.size(), TextBufferSize);
     std::memcpy(TextReserve(f, chunk), text.data(), chunk);

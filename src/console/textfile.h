@@ -134,6 +134,10 @@ inline void TextEndLine(TextFile& f) {
   TextCommit(f, 2);
 }
 
+// "00" to "99": the two digits of each value below 100, for writing numbers
+// two digits at a time.
+extern const char DigitPairs[];
+
 // Decimal digits of `value`, right-aligned in `width`, at `out` (which has
 // room for max(width, 24) bytes); the count written.
 size_t FormatNumber(unsigned char* out, unsigned long long value, unsigned width);

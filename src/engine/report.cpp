@@ -1,12 +1,38 @@
 #include "engine/report.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "console/textfile.h"
 #include "engine/runstate.h"
 #include "screen/strings.h"
 
 namespace Qrf {
+namespace {
+
+// Writes `line` right-aligned in RefColWidth characters. No line number has
+// as many digits as the column is wide, so the digits go in from the right
+// behind blanks, with no counting.
+inline void WriteRefNumber(Console::TextFile& out, uint32_t line) {
+  unsigned char* field = Console::TextReserve(out, 32);
+  std::memset(field, ' ', 16);
+  unsigned char* p = field + RefColWidth;
+  while (line >= 100) {
+    const uint32_t pair = (line % 100) * 2;
+    line /= 100;
+    *--p = Console::DigitPairs[pair + 1];
+    *--p = Console::DigitPairs[pair];
+  }
+  if (line >= 10) {
+    *--p = Console::DigitPairs[line * 2 + 1];
+    *--p = Console::DigitPairs[line * 2];
+  } else {
+    *--p = static_cast<unsigned char>('0' + line);
+  }
+  Console::TextCommit(out, RefColWidth);
+}
+
+}  // namespace
 
 void WriteEntry(const IdentNode& node) {
   Console::TextFile& out = Listing;
@@ -20,7 +46,10 @@ void WriteEntry(const IdentNode& node) {
       counter = 0;
     }
     ++counter;
-    Console::TextWrite(out, ref->Line, RefColWidth);
+    if (RefColWidth <= 16)
+      WriteRefNumber(out, ref->Line);
+    else
+      Console::TextWrite(out, ref->Line, RefColWidth);
   }
   Console::TextEndLine(out);
 }
