@@ -107,8 +107,8 @@ const unsigned char* ScanSpan(const unsigned char* p) {
     if (Classes[c] & LineEndBit) break;
     switch (state) {
       case ScanIdent:
+        // The identifier ends here; the byte is then read as ordinary text.
         EndIdentAt(identStart, p);
-        state = ScanText;
         [[fallthrough]];
       case ScanText:
       text:
