@@ -183,8 +183,16 @@ const char DigitPairs[] =
 namespace {
 
 size_t DigitCount(uint32_t v) {
-  return v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : v < 100000 ? 5
-       : v < 1000000 ? 6 : v < 10000000 ? 7 : v < 100000000 ? 8 : v < 1000000000 ? 9 : 10;
+  return v < 10           ? 1
+         : v < 100        ? 2
+         : v < 1000       ? 3
+         : v < 10000      ? 4
+         : v < 100000     ? 5
+         : v < 1000000    ? 6
+         : v < 10000000   ? 7
+         : v < 100000000  ? 8
+         : v < 1000000000 ? 9
+                          : 10;
 }
 
 }  // namespace
@@ -197,7 +205,7 @@ size_t FormatNumber(unsigned char* out, unsigned long long value, unsigned width
     std::memcpy(out + pad, digits.data(), digits.size());
     return pad + digits.size();
   }
-  auto v = static_cast<uint32_t>(value);
+  const auto v = static_cast<uint32_t>(value);
   const size_t digits = DigitCount(v);
   const size_t total = width > digits ? width : digits;
   // Blanks first, eight at a time (out has room for max(width, 24) bytes),
@@ -210,19 +218,7 @@ size_t FormatNumber(unsigned char* out, unsigned long long value, unsigned width
   } else {
     std::memset(out, ' ', total);
   }
-  unsigned char* p = out + total;
-  while (v >= 100) {
-    const uint32_t pair = (v % 100) * 2;
-    v /= 100;
-    *--p = DigitPairs[pair + 1];
-    *--p = DigitPairs[pair];
-  }
-  if (v >= 10) {
-    *--p = DigitPairs[v * 2 + 1];
-    *--p = DigitPairs[v * 2];
-  } else {
-    *--p = static_cast<unsigned char>('0' + v);
-  }
+  PutDigitsBefore(out + total, v);
   return total;
 }
 

@@ -138,6 +138,24 @@ inline void TextEndLine(TextFile& f) {
 // two digits at a time.
 extern const char DigitPairs[];
 
+// Writes the decimal digits of `value` into the bytes just before `end`,
+// two at a time from the right; returns where they begin.
+inline unsigned char* PutDigitsBefore(unsigned char* end, uint32_t value) {
+  while (value >= 100) {
+    const uint32_t pair = (value % 100) * 2;
+    value /= 100;
+    *--end = DigitPairs[pair + 1];
+    *--end = DigitPairs[pair];
+  }
+  if (value >= 10) {
+    *--end = DigitPairs[value * 2 + 1];
+    *--end = DigitPairs[value * 2];
+  } else {
+    *--end = static_cast<unsigned char>('0' + value);
+  }
+  return end;
+}
+
 // Decimal digits of `value`, right-aligned in `width`, at `out` (which has
 // room for max(width, 24) bytes); the count written.
 size_t FormatNumber(unsigned char* out, unsigned long long value, unsigned width);

@@ -77,7 +77,9 @@ TEST(Run, NoArgumentsShowsTheUsageScreen) {
   EXPECT_FALSE(lines[14].empty());
   EXPECT_EQ(lines[15], "");
   EXPECT_EQ(lines[16], "To-Do (When I'm in the mood) list :");
-  EXPECT_EQ(lines[17], "  Wildcard file specifications;  Automatic unit/inc.file referencing;");
+  EXPECT_EQ(lines[17],
+            "  Wildcard file spec"
+            "ifications;  Automatic unit/inc.file referencing;");
   EXPECT_EQ(lines[18], "  Pages & Headers;  Printer support;  Exclude/Specify options.");
   EXPECT_EQ(lines[19], "");
   EXPECT_EQ(lines[20], "QRF Aborted.");

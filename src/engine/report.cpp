@@ -16,19 +16,7 @@ namespace {
 inline void WriteRefNumber(Console::TextFile& out, uint32_t line) {
   unsigned char* field = Console::TextReserve(out, 32);
   std::memset(field, ' ', 16);
-  unsigned char* p = field + RefColWidth;
-  while (line >= 100) {
-    const uint32_t pair = (line % 100) * 2;
-    line /= 100;
-    *--p = Console::DigitPairs[pair + 1];
-    *--p = Console::DigitPairs[pair];
-  }
-  if (line >= 10) {
-    *--p = Console::DigitPairs[line * 2 + 1];
-    *--p = Console::DigitPairs[line * 2];
-  } else {
-    *--p = static_cast<unsigned char>('0' + line);
-  }
+  Console::PutDigitsBefore(field + RefColWidth, line);
   Console::TextCommit(out, RefColWidth);
 }
 
