@@ -41,13 +41,32 @@ void OnBreakSignal(int signo) {
   breakSignal = signo;
 }
 
+void Handle(int signo, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns so the flag is seen
+  sigaction(signo, &action, nullptr);
+}
+
+// Delivers `signo` to the process with its default action now. Inside a
+// handler the signal is blocked: raised as it is, it would only wait until
+// the handler returns and then run the handler again.
+void RaiseWithDefault(int signo) {
+  Handle(signo, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signo);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signo);
+}
+
 void OnStop(int) {
   const int saved = errno;
   GiveBackTerminalFromSignal();
-  signal(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);
+  RaiseWithDefault(SIGTSTP);  // stops here until continued
   // Continued: the console takes the terminal back at its next operation.
-  signal(SIGTSTP, OnStop);
+  Handle(SIGTSTP, OnStop);
   resumed = 1;
   errno = saved;
 }
@@ -56,20 +75,11 @@ void OnFatalSignal(int signo) {
   GiveBackTerminalFromSignal();
   for (auto& path : unfinished)
     if (path[0]) unlink(path);
-  signal(signo, SIG_DFL);
-  raise(signo);
+  RaiseWithDefault(signo);
 }
 
 void OnMemoryExhausted() {
   RunError(203, "heap allocation");
-}
-
-void Handle(int signo, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns so the flag is seen
-  sigaction(signo, &action, nullptr);
 }
 
 }  // namespace

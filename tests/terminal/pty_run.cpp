@@ -90,6 +90,13 @@ bool PtyProgram::WaitForKeyWait() {
   });
 }
 
+bool PtyProgram::WaitForEcho(bool on) {
+  return WaitUntil([&] {
+    termios settings{};
+    return tcgetattr(master_, &settings) == 0 && ((settings.c_lflag & ECHO) != 0) == on;
+  });
+}
+
 void PtyProgram::Type(std::string_view keys) {
   while (!keys.empty()) {
     const ssize_t n = write(master_, keys.data(), keys.size());

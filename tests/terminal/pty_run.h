@@ -37,6 +37,10 @@ class PtyProgram {
   // keys are then off, so Ctrl-C arrives as a key.
   bool WaitForKeyWait();
 
+  // Reads output until the terminal's echo is on (`on`) or off: the program
+  // takes the terminal without echo and gives it back with echo.
+  bool WaitForEcho(bool on);
+
   // Types `keys` as the user would.
   void Type(std::string_view keys);
 

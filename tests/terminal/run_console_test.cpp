@@ -1,6 +1,9 @@
 // Runs of qrf as a user sees them in a real terminal: what stands on the
 // screen when the run has ended, and the answers typed at its prompt.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -93,6 +96,36 @@ TEST(RunOnATerminal, ADumbTerminalGetsTextOnly) {
   EXPECT_EQ(qrf.WaitForExit(), 0);
   EXPECT_EQ(qrf.Output().find('\x1b'), std::string::npos) << qrf.Output();
   EXPECT_NE(qrf.Output().find("Overwrite ? [Y,n,Esc] : Yes\r\n"), std::string::npos);
+}
+
+TEST(RunOnATerminal, CtrlZStopsTheRunAndFgContinuesIt) {
+  // An interactive shell runs qrf on a source that is a pipe, so the run
+  // waits in its listing phase; Ctrl-Z there stops it, fg continues it.
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.pas").c_str(), 0644), 0);
+  InDirectory inside(dir.Path());
+  setenv("PS1", "$ ", 1);
+  VtScreen vt(25, 80);
+  PtyProgram shell(vt, {"/bin/bash", "--norc", "--noprofile", "-i"});
+  ASSERT_TRUE(shell.WaitForText("$"));
+  shell.Type(std::string(QRF_BINARY) + " pipe\r");
+  const int writer = open("pipe.pas", O_WRONLY);  // waits for the run to open it
+  ASSERT_GE(writer, 0);
+  ASSERT_TRUE(shell.WaitForText("Output file : PIPE.QRF"));
+  shell.Type("\x1a");
+  ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.Output();
+  shell.Type("fg\r");
+  ASSERT_EQ(write(writer, "x := 1;\r\n", 9), 9);
+  close(writer);
+  ASSERT_TRUE(shell.WaitForText("QRF Completed.")) << shell.Output();
+  // The terminal was given back once for the stop and once at the end.
+  size_t resets = 0;
+  for (size_t at = 0; (at = shell.Output().find("\x1b[?7h", at)) != std::string::npos; ++at)
+    ++resets;
+  EXPECT_EQ(resets, 2u);
+  EXPECT_TRUE(QrfTest::FileExists(dir / "PIPE.QRF"));
+  shell.Type("exit\r");
+  shell.WaitForExit();
 }
 
 struct Answer {
