@@ -222,16 +222,20 @@ TEST(Run, RunningOutOfMemoryIsARunTimeError) {
 }
 #endif
 
-// Ctrl-C, kill, a closed terminal and Ctrl-\ all break the run.
-class CtrlBreak : public testing::TestWithParam<int> {};
+struct Signalled {
+  int status = 0;  // as waitpid gives it
+  std::string output;
+  std::vector<std::string> files;  // what the folder holds afterwards
+};
 
-TEST_P(CtrlBreak, RemovesTheUnfinishedListing) {
-  // The source is a pipe that never ends, so the run is surely in its
-  // listing phase when the break arrives.
+// Runs qrf on a source that is a pipe that never ends, so the run is surely
+// in its listing phase (its temporary listing exists) when `signo` arrives.
+Signalled SignalDuringListing(int signo) {
+  Signalled result;
   ScratchDir dir;
-  ASSERT_EQ(mkfifo((dir / "pipe.pas").c_str(), 0644), 0);
+  EXPECT_EQ(mkfifo((dir / "pipe.pas").c_str(), 0644), 0);
   int out[2];
-  ASSERT_EQ(pipe(out), 0);
+  if (pipe(out) != 0) return result;
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
@@ -245,26 +249,42 @@ TEST_P(CtrlBreak, RemovesTheUnfinishedListing) {
   }
   close(out[1]);
   const int writer = open((dir / "pipe.pas").c_str(), O_WRONLY);
-  ASSERT_GE(writer, 0);
   bool started = false;
   for (int i = 0; i < 500 && !started; ++i) {
     for (const auto& name : ListDir(dir.Path()))
       if (name.rfind(".PIPE.QRF.", 0) == 0) started = true;
     if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_TRUE(started) << "the temporary listing never appeared";
-  kill(pid, GetParam());
-  int status = 0;
-  waitpid(pid, &status, 0);
+  EXPECT_TRUE(started) << "the temporary listing never appeared";
+  kill(pid, signo);
+  waitpid(pid, &result.status, 0);
   close(writer);
-  std::string output;
   char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, n);
   close(out[0]);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255);
-  EXPECT_EQ(output.substr(output.size() - 4), "^C\r\n");
-  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"pipe.pas"});
+  result.files = ListDir(dir.Path());
+  return result;
+}
+
+// Ctrl-C, kill, a closed terminal and Ctrl-\ all break the run.
+class CtrlBreak : public testing::TestWithParam<int> {};
+
+TEST_P(CtrlBreak, RemovesTheUnfinishedListing) {
+  const Signalled run = SignalDuringListing(GetParam());
+  EXPECT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 255);
+  ASSERT_GE(run.output.size(), 4u);
+  EXPECT_EQ(run.output.substr(run.output.size() - 4), "^C\r\n");
+  EXPECT_EQ(run.files, std::vector<std::string>{"pipe.pas"});
+}
+
+TEST(FatalSignal, RemovesTheUnfinishedListingAndEndsByTheSignal) {
+  for (int signo : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    const Signalled run = SignalDuringListing(signo);
+    EXPECT_TRUE(WIFSIGNALED(run.status)) << signo;
+    EXPECT_EQ(WTERMSIG(run.status), signo);
+    EXPECT_EQ(run.files, std::vector<std::string>{"pipe.pas"}) << signo;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CtrlBreak, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
