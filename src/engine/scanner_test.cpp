@@ -86,6 +86,21 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, ScannerFinds,
                              // Character 26 ends the source; nothing after it is read.
                              ScanCase{"a\x1a b", "A@1"}, ScanCase{"a\r\n\x1a\r\nb", "A@1"}));
 
+TEST(Scanner, IdentifierSetsHoldLettersUnderscoreAndDigits) {
+  int starts = 0, chars = 0;
+  for (int c = 0; c < 256; ++c) {
+    starts += Qrf::IsIdentStart(static_cast<unsigned char>(c));
+    chars += Qrf::IsIdentChar(static_cast<unsigned char>(c));
+    if (c >= 128) {
+      EXPECT_FALSE(Qrf::IsIdentChar(static_cast<unsigned char>(c))) << c;
+    }
+  }
+  EXPECT_EQ(starts, 53);
+  EXPECT_EQ(chars, 63);
+  EXPECT_TRUE(Qrf::IsIdentStart('_') && Qrf::IsIdentStart('z') && !Qrf::IsIdentStart('0'));
+  EXPECT_TRUE(Qrf::IsIdentChar('9') && !Qrf::IsIdentChar('$') && !Qrf::IsIdentChar('\''));
+}
+
 TEST(Scanner, LineCountsFollowTheLineEnds) {
   struct Case {
     std::string source;
