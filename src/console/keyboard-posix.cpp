@@ -14,6 +14,7 @@ namespace {
 struct KeyQueue {
   std::deque<uint8_t> bytes;
   bool inputEnded = false;
+  bool scripted = false;  // the bytes come from a test's script, not standard input
 };
 
 KeyQueue& Queue() {
@@ -25,6 +26,10 @@ KeyQueue& Queue() {
 void ReadInput(int timeoutMs) {
   KeyQueue& q = Queue();
   if (q.inputEnded) return;
+  if (q.scripted) {
+    q.inputEnded = true;
+    return;
+  }
   pollfd in{STDIN_FILENO, POLLIN, 0};
   if (poll(&in, 1, timeoutMs) <= 0) return;
   unsigned char buffer[256];
@@ -65,6 +70,13 @@ void DiscardKeys() {
 
 void ResetKeyboard() {
   Queue() = KeyQueue{};
+}
+
+void ScriptKeyboard(std::string_view biosBytes) {
+  KeyQueue& q = Queue();
+  q = KeyQueue{};
+  q.scripted = true;
+  q.bytes.assign(biosBytes.begin(), biosBytes.end());
 }
 
 }  // namespace Console

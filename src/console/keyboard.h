@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace Console {
 
@@ -19,5 +20,11 @@ void DiscardKeys();
 
 // Test seam: empties the queue and forgets that the input ended.
 void ResetKeyboard();
+
+// Test seam: from now on the keyboard takes its bytes from `biosBytes`
+// instead of standard input, as the BIOS queue holds them (a character code,
+// or 0 followed by a scan code). When they are used up, the input has ended.
+// ResetKeyboard goes back to standard input.
+void ScriptKeyboard(std::string_view biosBytes);
 
 }  // namespace Console
