@@ -79,6 +79,13 @@ std::string HostPathOf(std::string_view dosName) {
   return path.empty() ? "." : path;
 }
 
+bool SameFile(std::string_view dosNameA, std::string_view dosNameB) {
+  struct stat a, b;
+  if (stat(HostPathOf(dosNameA).c_str(), &a) != 0) return false;
+  if (stat(HostPathOf(dosNameB).c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 uint16_t StatusOfErrno(int error) {
   switch (error) {
     case 0:

@@ -48,6 +48,11 @@ uint16_t CloseFile(FileRec& f);
 // Removes the file that TryCreate made through `f`; anything else is refused.
 uint16_t DeleteFile(FileRec& f);
 
+// True when both names lead to one existing file: the same device and inode
+// once symbolic links are followed, however the names are spelled (case,
+// "./", "../dir/", a link of either kind).
+bool SameFile(std::string_view dosNameA, std::string_view dosNameB);
+
 // The DOS status of a host errno value.
 uint16_t StatusOfErrno(int error);
 

@@ -48,6 +48,8 @@ void AskOutputName() {
   QWgetinp::KeySet allowed;
   for (int c = 33; c <= 127; ++c) allowed.set(c);
   allowed &= ~QWgetinp::FileNameBadChars;
+  // On this host the slash separates directories, so a name may hold it.
+  allowed.set('/');
   ListingName = QWgetinp::EditLine(Console::CursorColumn(), Console::CursorRow(), 65, 1,
                                    OfferedName, allowed);
   if (QWgetinp::EditLastKey == 27) Abort(AbortUserBreak, "");
@@ -69,7 +71,13 @@ void SelectFiles() {
     ComposeName(ListingName, listingExt);
     ListingName += listingExt;
     OfferedName = ListingName;
-    if (FileExists(ListingName)) {
+    if (Console::SameFile(ListingName, SourceName)) {
+      // Overwriting it would replace the source with its own listing.
+      ConWrite("Output file \"" + ListingName + "\" is the source file.");
+      ConEndLine();
+      // As after "Can't open", a new name without extension keeps this one's.
+      AskOutputName();
+    } else if (FileExists(ListingName)) {
       ConWrite("Output file \"" + ListingName + "\" exists, Overwrite ? [Y,n,Esc] : ");
       Beep();
       QWgetinp::KeySet answers;
