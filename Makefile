@@ -1,9 +1,12 @@
-# QRF: make (optimised build), make test, make demo, make bench.
+# QRF: make (optimised build), make test, make demo, make bench, make install.
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps test demo bench clean
+PREFIX  ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all deps test demo bench install clean
 
 all: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
@@ -29,6 +32,11 @@ bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQRF_BENCH=ON -DQRF_TESTS=OFF
 	cmake --build $(BUILD)-bench
 	bench/run.sh $(BUILD)-bench
+
+# The program and its manual page under $(DESTDIR)$(PREFIX): bin/qrf and
+# share/man/man1/qrf.1.
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench
