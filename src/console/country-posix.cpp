@@ -43,6 +43,8 @@ HostNational ReadHostNational() {
   host.intCurrSymbol = conv->int_curr_symbol;
   host.csPrecedes = Number(conv->p_cs_precedes);
   host.sepBySpace = Number(conv->p_sep_by_space);
+  host.positiveSign = conv->positive_sign;
+  host.signPosn = Number(conv->p_sign_posn);
   host.fracDigits = Number(conv->frac_digits);
   uselocale(previous);
 

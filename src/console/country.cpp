@@ -211,6 +211,21 @@ uint16_t CountryCodeOf(std::string_view territory) {
   return 1;
 }
 
+namespace {
+
+// Whether the C library writes a blank between the currency symbol and an
+// amount: always with separation 1; with separation 2 the blank belongs
+// between symbol and sign, and where no sign stands beside the symbol (none,
+// as usual for amounts above zero, or one elsewhere) it parts symbol and
+// amount ("kr. 1.234,56" of da_DK).
+bool SymbolSetOffByBlank(const HostNational& host) {
+  if (host.sepBySpace == 1) return true;
+  if (host.sepBySpace != 2) return false;
+  return host.positiveSign.empty() || (host.signPosn != 3 && host.signPosn != 4);
+}
+
+}  // namespace
+
 CountryBuffer MakeCountryBuffer(const HostNational& host) {
   CountryBuffer buffer{};
   const DateLayout date = DateLayoutOf(host);
@@ -228,7 +243,7 @@ CountryBuffer MakeCountryBuffer(const HostNational& host) {
   PutChar(buffer, DateSepAt, date.separator);
   PutChar(buffer, TimeSepAt, time.separator);
   buffer[CurrencyFormatAt] =
-      static_cast<uint8_t>((host.csPrecedes == 0 ? 1 : 0) | (host.sepBySpace == 1 ? 2 : 0));
+      static_cast<uint8_t>((host.csPrecedes == 0 ? 1 : 0) | (SymbolSetOffByBlank(host) ? 2 : 0));
   buffer[CurrencyDigitsAt] = static_cast<uint8_t>(host.fracDigits >= 0 ? host.fracDigits : 2);
   buffer[TimeFormatAt] = time.twentyFourHour ? 1 : 0;
   PutWord(buffer, CaseMapAt, CaseMapOff);

@@ -28,9 +28,11 @@ struct HostNational {
   std::string timeFormat;  // strftime format of a time (T_FMT)
   std::string decimalPoint, thousandsSep;
   std::string currencySymbol, intCurrSymbol;
-  int csPrecedes = -1;  // 1: the currency symbol stands before the amount
-  int sepBySpace = -1;  // 1: a blank stands between symbol and amount
-  int fracDigits = -1;  // digits after the decimal separator in amounts
+  int csPrecedes = -1;       // 1: the currency symbol stands before the amount
+  int sepBySpace = -1;       // 1: a blank between symbol and amount; 2: between symbol and sign
+  std::string positiveSign;  // the sign of amounts of 0 and more, usually empty
+  int signPosn = -1;         // where that sign stands; 3 and 4: right beside the symbol
+  int fracDigits = -1;       // digits after the decimal separator in amounts
 };
 
 // The settings of the locales that the environment names, category by

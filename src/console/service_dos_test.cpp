@@ -68,6 +68,11 @@ HostNational Host(bool utf8, const char* date, const char* time, const char* dec
   return h;
 }
 
+HostNational WithSign(HostNational h, const char* positiveSign, int signPosn) {
+  h.positiveSign = positiveSign, h.signPosn = signPosn;
+  return h;
+}
+
 TEST(CountryBuffer, FieldsFollowTheHostsSettings) {
   const CountryCase cases[] = {
       {"C: no currency, no grouping",
@@ -97,6 +102,12 @@ TEST(CountryBuffer, FieldsFollowTheHostsSettings) {
       {"flags, widths and E/O modifiers",
        Host(true, "%a %-e.%_2m.%EY", "%OI:%OM %p", ",", "", "Bs.F.", "VEF ", 0, 0, 2),
        {1, ".", ":", 0, "VEF", 1, ".", ",", 2, ";"}},
+      {"da_DK: the symbol set off by separation 2, no sign beside it",
+       Host(true, "%d-%m-%Y", "%T", ",", ".", "kr.", "DKK ", 1, 2, 2),
+       {1, "-", ":", 1, "kr.", 2, ".", ",", 2, ";"}},
+      {"separation 2 with a sign right behind the symbol: the blank is the sign's",
+       WithSign(Host(true, "%d-%m-%Y", "%T", ",", ".", "kr.", "DKK ", 1, 2, 2), "+", 4),
+       {1, "-", ":", 1, "kr.", 0, ".", ",", 2, ";"}},
       {"no format at all",
        Host(true, "", "", ".", ",", "", "", -1, -1, -1),
        {0, "-", ":", 0, "$", 0, ",", ".", 2, ","}},

@@ -302,7 +302,7 @@ TEST(HostCountry, DanishLocaleGivesDenmark) {
   ScopedEnv lcAll("LC_ALL", "da_DK.UTF-8");
   QWdos::StartUp();
   EXPECT_EQ(Fields(QWdos::Country),
-            Fields(WantedCountry(45, 1, '-', ':', 1, "kr.", 0, '.', ',', 2, ';')));
+            Fields(WantedCountry(45, 1, '-', ':', 1, "kr.", 2, '.', ',', 2, ';')));
 }
 
 }  // namespace
