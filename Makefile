@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 PREFIX  ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps test demo bench install clean
+.PHONY: all deps test test-asan demo bench install clean
 
 all: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
@@ -20,6 +20,15 @@ deps:
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (the asan preset, in build-asan); tests/lsan.supp names the host C
+# library's own leaks.
+test-asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build build-asan
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 demo: all
 	@mkdir -p $(BUILD)/demo
@@ -39,4 +48,4 @@ install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-bench build-asan
