@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "dosinfo/dos.h"
+#include "keyinput/system.h"
 #include "screen/rect.h"
 
 namespace QWgetinp {
