@@ -17,7 +17,6 @@
 #include <string_view>
 
 #include "dosinfo/dos.h"
-#include "keyinput/system.h"
 #include "screen/rect.h"
 
 namespace QWgetinp {
