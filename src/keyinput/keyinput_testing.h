@@ -158,7 +158,8 @@ class KeyInputTest : public ::testing::Test {
     Console::ResetServiceHandlers();
     Console::RemoveMouseDriver();
     Console::ResetKeyboard();
-    Cell(1, 25)[1] = ConsoleAttr();
+    // Where the console's cursor starts, on the screen the console uses.
+    *Console::MemoryAt(Console::ActiveScreenSeg(), (24 * 80) * 2 + 1) = ConsoleAttr();
     Console::StartConsoleOn(std::make_unique<RecordingDisplay>());
     Console::SetWaitHandler([](uint16_t ms) { Recorded().waits.push_back(ms); });
     TickingClock::ticks = 0;
