@@ -3,6 +3,7 @@
 // from the terminal after each step.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,11 @@ struct Session {
   std::string result;                // the demo's report of it
   std::string shapeBefore = "0007";  // the shape word in force before the edit: a block
 };
+
+// A session is named by its name in the test's listing.
+void PrintTo(const Session& s, std::ostream* os) {
+  *os << s.name;
+}
 
 class EditSession : public testing::TestWithParam<Session> {};
 
