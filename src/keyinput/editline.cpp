@@ -54,8 +54,8 @@ struct Edit {
     text.erase(static_cast<size_t>(p - 1), static_cast<size_t>(count));
   }
 
-  // The screen column of text position `p`; past the last column of the
-  // byte range, a column that is off the screen.
+  // The screen column of text position `p`. One beyond 255 is taken as 255,
+  // off the screen, where the cursor is not placed.
   uint8_t ScreenColumn(int p) const { return static_cast<uint8_t>(std::min(column + p - 1, 255)); }
 
   // The whole field in one write: the text and then `pad` up to the width.
