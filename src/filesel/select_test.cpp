@@ -65,4 +65,107 @@ TEST(SourceAsListing, AReadOnlySourceIsRefusedAsTheSourceToo) {
   EXPECT_EQ(ReadFile(dir / "ro.pas"), ThreeLines);
 }
 
+// The answers a script gives through a pipe: keys as a terminal sends them,
+// Enter as CR.
+TEST(Negotiation, AnswersFromAPipe) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string keys;
+    int status;
+    std::string shown;    // console text the run must show
+    std::string created;  // the listing written, or empty
+  };
+  const Case cases[] = {
+      {"No, then a new name",
+       {"demo"},
+       "nnew\r",
+       0,
+       "Overwrite ? [Y,n,Esc] : No\r\nOutput Name: ",
+       "NEW.QRF"},
+      {"No gives .QRF to a name without extension",
+       {"demo", "out.lst"},
+       "nfoo\r",
+       0,
+       "\"OUT.LST\" exists",
+       "FOO.QRF"},
+      {"No, then a name in a folder",
+       {"demo"},
+       "nsub/x.txt\r",
+       0,
+       "Output file : SUB/X.TXT",
+       "sub/X.TXT"},
+      {"No, then the offered name again",
+       {"demo"},
+       "n\ry",
+       0,
+       "Overwrite ? [Y,n,Esc] : No\r\nOutput Name: \r",
+       "DEMO.QRF"},
+      {"Enter on a cleared field waits for a character",
+       {"demo"},
+       "n\x19\r\rz\r",
+       0,
+       "Output file : Z.QRF",
+       "Z.QRF"},
+      {"Can't open keeps the refused extension",
+       {"demo", "nodir/out.lst"},
+       "good\r",
+       0,
+       "Can't open \"NODIR/OUT.LST\" for output (Bad path or File is ReadOnly).\r\nOutput Name: ",
+       "GOOD.LST"},
+      {"Escape in the editor", {"demo"}, "nabc\x1b", 253, "QRF Error : User Break.\r\n", ""},
+      {"PgDn at the prompt", {"demo"}, "\x1b[6~", 253, "Overwrite ? [Y,n,Esc] : Escape\r\n", ""},
+      {"input that ends in the editor", {"demo"}, "nabc", 255, "^C\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    mkdir((dir / "sub").c_str(), 0755);
+    WriteFile(dir / "demo.pas", ThreeLines);
+    WriteFile(dir / "DEMO.QRF", "earlier");
+    WriteFile(dir / "OUT.LST", "earlier");
+    const auto run = RunQrf(c.args, {.directory = dir.Path(), .input = c.keys});
+    EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output;
+    EXPECT_TRUE(Holds(run.output, c.shown)) << c.what << "\n" << run.output;
+    if (!c.created.empty()) {
+      EXPECT_TRUE(Holds(ReadFile(dir / c.created), "     1 program Demo;\r\n")) << c.what;
+    }
+    if (c.created != "DEMO.QRF") {
+      EXPECT_EQ(ReadFile(dir / "DEMO.QRF"), "earlier") << c.what;
+    }
+    EXPECT_EQ(ReadFile(dir / "OUT.LST"), "earlier") << c.what;
+  }
+}
+
+TEST(Negotiation, AReadOnlyListingIsNeverOfferedForOverwriting) {
+  // As root and as an ordinary user alike: a listing without write
+  // permission gives "Can't open", not the overwrite prompt.
+  for (int user : {-1, QrfTest::OrdinaryUser}) {
+    if (user >= 0 && geteuid() != 0) continue;
+    ScratchDir dir;
+    chmod(dir.Path().c_str(), 0777);
+    WriteFile(dir / "demo.pas", ThreeLines);
+    WriteFile(dir / "DEMO.QRF", "earlier");
+    chmod((dir / "DEMO.QRF").c_str(), 0444);
+    const auto run = RunQrf({"demo"}, {.directory = dir.Path(), .input = "other\r", .user = user});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Holds(run.output, "Can't open \"DEMO.QRF\" for output")) << run.output;
+    EXPECT_FALSE(Holds(run.output, "Overwrite")) << run.output;
+    EXPECT_EQ(ReadFile(dir / "DEMO.QRF"), "earlier");
+    EXPECT_TRUE(FileExists(dir / "OTHER.QRF"));
+  }
+}
+
+TEST(Negotiation, AMissingFolderGivesCantOpenAsAnOrdinaryUserToo) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  ScratchDir dir;
+  chmod(dir.Path().c_str(), 0755);  // readable, not writable, for the ordinary user
+  WriteFile(dir / "demo.pas", ThreeLines);
+  chmod((dir / "demo.pas").c_str(), 0644);
+  const auto run =
+      RunQrf({"demo"}, {.directory = dir.Path(), .input = "\x1b", .user = QrfTest::OrdinaryUser});
+  EXPECT_EQ(run.status, 253) << run.output;
+  EXPECT_TRUE(Holds(run.output, "Can't open \"DEMO.QRF\" for output")) << run.output;
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"demo.pas"});
+}
+
 }  // namespace

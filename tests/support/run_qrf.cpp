@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -104,6 +105,9 @@ RunResult RunQrf(const std::vector<std::string>& args, const RunOptions& options
                    static_cast<rlim_t>(options.addressSpaceLimit)};
       setrlimit(RLIMIT_AS, &limit);
     }
+    if (options.user >= 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(options.user) != 0 || setuid(options.user) != 0))
+      _exit(122);
     std::vector<char*> argv{const_cast<char*>(binary)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);

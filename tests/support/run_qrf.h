@@ -37,7 +37,11 @@ struct RunOptions {
   std::string input;            // standard input (a pipe)
   long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
   long addressSpaceLimit = -1;  // RLIMIT_AS in bytes
+  int user = -1;                // run as this user and group id (needs root)
 };
+
+// A user id that is not root, for runs as an ordinary user (nobody).
+constexpr int OrdinaryUser = 65534;
 
 // Runs the qrf program (QRF_BINARY) with `args`, its standard output a pipe.
 RunResult RunQrf(const std::vector<std::string>& args, const RunOptions& options);
