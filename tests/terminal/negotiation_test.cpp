@@ -44,7 +44,7 @@ std::string Repeat(const std::string& piece, int times) {
 // What the editor's row shows with `text` in the field: the prompt, the
 // brackets on columns 13 and 79, the field from 14 to 78 padded with dots.
 std::string EditorRow(const std::string& text) {
-  return "Output Name: [" + text + Repeat(PadDot, 65 - static_cast<int>(text.size())) + "]";
+  return "Output Name:[" + text + Repeat(PadDot, 65 - static_cast<int>(text.size())) + "]";
 }
 
 // A scratch folder holding demo.pas and an earlier DEMO.QRF, in which a run
@@ -78,7 +78,7 @@ class Session {
   // Waits for the editor showing `text`.
   bool InEditor(const std::string& text) {
     return Program().WaitUntil([&] {
-      const int row = RowStartingWith(vt_, "Output Name: ");
+      const int row = RowStartingWith(vt_, "Output Name:[");
       return row && vt_.RowText(row) == EditorRow(text);
     }) && Program().WaitForKeyWait();
   }
@@ -142,7 +142,8 @@ TEST_P(PromptAnswer, IsShownBehindThePromptAndActedOn) {
   EXPECT_EQ(s.Program().WaitForExit(), GetParam().status);
   EXPECT_NE(RowStartingWith(s.Vt(), Prompt + GetParam().shown), 0) << s.Program().Output();
   if (GetParam().status == 253) {
-    EXPECT_NE(RowStartingWith(s.Vt(), "QRF Error : User Break."), 0);
+    // After Escape in the editor the report follows the text on its row.
+    EXPECT_TRUE(s.Program().WaitForText("QRF Error : User Break."));
   }
   EXPECT_EQ(ReadFile(s.Dir() / "DEMO.QRF") == "earlier", GetParam().status != 0);
   EXPECT_TRUE(s.TerminalGivenBack());
@@ -177,7 +178,7 @@ TEST(Editor, ANewNameAfterNoAndTheWholeFinalScreen) {
   ASSERT_TRUE(s.AtPrompt());
   s.Program().Type("n");
   ASSERT_TRUE(s.InEditor("DEMO.QRF")) << s.Program().Output();
-  const int row = RowStartingWith(s.Vt(), "Output Name: ");
+  const int row = RowStartingWith(s.Vt(), "Output Name:[");
   // The cursor on the field's first character, the brackets in yellow.
   EXPECT_EQ(s.Vt().CursorRow(), row);
   EXPECT_EQ(s.Vt().CursorColumn(), 14);
@@ -254,7 +255,9 @@ TEST(Editor, EscapeEndsTheRunAndTouchesNothing) {
   ASSERT_TRUE(s.AtPrompt());
   s.Program().Type("nabc\x1b");
   EXPECT_EQ(s.Program().WaitForExit(), 253);
-  EXPECT_NE(RowStartingWith(s.Vt(), "QRF Error : User Break."), 0);
+  // The report stands behind the text, where the editing ended.
+  EXPECT_NE(RowStartingWith(s.Vt(), "Output Name: abcQRF Error : User Break."), 0)
+      << s.Program().Output();
   EXPECT_EQ(ReadFile(s.Dir() / "DEMO.QRF"), "earlier");
   EXPECT_TRUE(s.TerminalGivenBack());
   EXPECT_TRUE(s.NothingLeftBehind());
@@ -323,7 +326,7 @@ TEST_P(BreakSignal, EndsTheRunAndKeepsEverything) {
     ASSERT_TRUE(program.WaitForKeyWait());
     if (c.phase == Phase::Editor) {
       program.Type("nabc");
-      ASSERT_TRUE(program.WaitForText("Output Name: [abc"));
+      ASSERT_TRUE(program.WaitForText("Output Name:[abc"));
       ASSERT_TRUE(program.WaitForKeyWait());
     }
   }
@@ -361,14 +364,14 @@ TEST(Editor, StoppedAndContinuedItIsDrawnAgainAndEditingGoesOn) {
   ASSERT_TRUE(shell.WaitForText("Overwrite ?"));
   ASSERT_TRUE(shell.WaitForKeyWait());
   shell.Type("nab");
-  ASSERT_TRUE(shell.WaitForText("Output Name: [ab"));
+  ASSERT_TRUE(shell.WaitForText("Output Name:[ab"));
   ASSERT_TRUE(shell.WaitForKeyWait());
   // While a key is awaited Ctrl-Z is a key; a stop comes as a signal.
   ASSERT_EQ(system(("pkill -TSTP -P $(cat '" + dir.Path() + "/SHELL')").c_str()), 0);
   ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.Output();
   shell.Type("fg\r");
   ASSERT_TRUE(shell.WaitUntil([&] {
-    const int row = RowStartingWith(vt, "Output Name: ");
+    const int row = RowStartingWith(vt, "Output Name:[");
     return row > RowStartingWith(vt, "[1]+") && vt.RowText(row).find("]") != std::string::npos;
   })) << shell.Output();
   ASSERT_TRUE(shell.WaitForKeyWait());
