@@ -4,6 +4,7 @@
 #include "engine/driver.h"
 #include "filesel/select.h"
 #include "keyinput/getinp.h"
+#include "keyinput/system.h"
 #include "mouse/mouse.h"
 #include "screen/crt.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   Console::InstallProcessHandlers();
 
   // The library modules start in this order, each completely before the next.
+  QWsystem::StartUp();
   QWcrt::StartUp();
   QWdos::StartUp();
   QWmouse::StartUp();
