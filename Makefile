@@ -6,7 +6,9 @@ CMAKE_FLAGS ?=
 PREFIX  ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps test test-asan demo bench install clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps test test-asan fuzz demo bench install clean
 
 all: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
@@ -30,6 +32,15 @@ test-asan: deps
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
+# Every libFuzzer target for FUZZ_SECONDS each, from its seed corpus in
+# tests/fuzz/<target>/ (copied, so the seeds stay as committed); findings are
+# left in build-fuzz/.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQRF_FUZZ=ON -DQRF_TESTS=OFF >/dev/null
+	cmake --build build-fuzz
+	tools/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
 demo: all
 	@mkdir -p $(BUILD)/demo
 	@rm -f $(BUILD)/demo/DEMO.QRF
@@ -48,4 +59,4 @@ install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench build-asan
+	rm -rf $(BUILD) $(BUILD)-bench build-asan build-fuzz
