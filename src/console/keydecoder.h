@@ -38,7 +38,8 @@ class KeyDecoder {
   // A lone ESC is the Escape key when nothing follows within this time.
   static constexpr int EscapeTimeoutMs = 30;
 
-  explicit KeyDecoder(const KeyDecoderSetup& setup = {});
+  KeyDecoder() = default;
+  explicit KeyDecoder(const KeyDecoderSetup& setup);
 
   // Decodes `hostBytes` and appends the BIOS bytes of every key they finish
   // to `biosBytes`. A sequence may be split anywhere across calls; its bytes

@@ -15,6 +15,7 @@ namespace {
 
 struct SavedTerminal {
   bool inputTaken = false, outputTaken = false, drawn = false, linuxConsole = false;
+  bool keyWait = false;  // a key is awaited: the signal keys are off
   termios input{}, output{};
 };
 
@@ -23,19 +24,23 @@ SavedTerminal saved;
 }  // namespace
 
 const char TerminalResetSequence[] =
-    "\x1b[0m"     // colours and attributes to the terminal's defaults
-    "\x1b[0 q"    // cursor shape: the terminal's default
-    "\x1b[?25h"   // cursor shown
-    "\x1b[?7h";   // autowrap on
+    "\x1b[0m"    // colours and attributes to the terminal's defaults
+    "\x1b[0 q"   // cursor shape: the terminal's default
+    "\x1b[?25h"  // cursor shown
+    "\x1b[?7h";  // autowrap on
 
 const char LinuxConsoleResetSequence[] =
-    "\x1b[0m"     // colours and attributes to the console's defaults
-    "\x1b[?0c"    // cursor shape: the console's default
-    "\x1b[?25h"   // cursor shown
-    "\x1b[?7h";   // autowrap on
+    "\x1b[0m"    // colours and attributes to the console's defaults
+    "\x1b[?0c"   // cursor shape: the console's default
+    "\x1b[?25h"  // cursor shown
+    "\x1b[?7h";  // autowrap on
 
-bool OutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
-bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+bool OutputIsTerminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+bool InputIsTerminal() {
+  return isatty(STDIN_FILENO) == 1;
+}
 
 TerminalSize QueryTerminalSize() {
   TerminalSize size;
@@ -47,26 +52,52 @@ TerminalSize QueryTerminalSize() {
   return size;
 }
 
-bool TerminalIsDumb() {
+std::string_view TerminalName() {
   const char* term = std::getenv("TERM");
-  return !term || !*term || std::strcmp(term, "dumb") == 0;
+  return term ? term : "";
+}
+
+bool TerminalIsDumb() {
+  const std::string_view term = TerminalName();
+  return term.empty() || term == "dumb";
 }
 
 bool TerminalIsLinuxConsole() {
-  const char* term = std::getenv("TERM");
-  return term && std::strcmp(term, "linux") == 0;
+  return TerminalName().starts_with("linux");
+}
+
+TerminalFamily HostTerminalFamily() {
+  const std::string_view term = TerminalName();
+  if (term.starts_with("rxvt") || term.starts_with("Eterm")) return TerminalFamily::Rxvt;
+  if (TerminalIsLinuxConsole()) return TerminalFamily::LinuxConsole;
+  return TerminalFamily::Xterm;
+}
+
+uint8_t TerminalEraseByte() {
+  termios settings{};
+  if (saved.inputTaken)
+    settings = saved.input;
+  else if (!InputIsTerminal() || tcgetattr(STDIN_FILENO, &settings) != 0)
+    return 127;
+  const cc_t erase = settings.c_cc[VERASE];
+  return erase == _POSIX_VDISABLE ? 127 : static_cast<uint8_t>(erase);
 }
 
 void TakeTerminal() {
   if (InputIsTerminal() && tcgetattr(STDIN_FILENO, &saved.input) == 0) {
     termios raw = saved.input;
     raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
-    raw.c_lflag |= ISIG;
+    if (saved.keyWait)
+      raw.c_lflag &= ~ISIG;
+    else
+      raw.c_lflag |= ISIG;
     raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
     raw.c_oflag &= ~OPOST;  // the console writes CR LF itself
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) saved.inputTaken = true;
+    // At once and without a flush: keys typed before the program started
+    // are its first keys.
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) saved.inputTaken = true;
   }
   if (OutputIsTerminal() && tcgetattr(STDOUT_FILENO, &saved.output) == 0) {
     termios out = saved.output;
@@ -97,6 +128,7 @@ void GiveBackTerminalFromSignal() {
 }
 
 void SetKeyWait(bool waiting) {
+  saved.keyWait = waiting;
   if (!saved.inputTaken) return;
   termios now{};
   if (tcgetattr(STDIN_FILENO, &now) != 0) return;

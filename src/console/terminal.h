@@ -3,10 +3,12 @@
 // Only the console subsystem includes this header.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
 #include "console/display.h"
+#include "console/keydecoder.h"
 
 namespace Console {
 
@@ -15,15 +17,21 @@ bool InputIsTerminal();
 
 // Saves the terminal settings and sets those the program runs with:
 // non-canonical input without echo, no output processing (the console writes
-// CR LF itself), signals from the keyboard on.
+// CR LF itself), signals from the keyboard on except while a key is awaited.
+// Keys typed ahead stay in the terminal's input (nothing is flushed).
 void TakeTerminal();
 // Restores the saved settings (TCSAFLUSH). Does nothing when nothing was taken.
 void GiveBackTerminal();
 // GiveBackTerminal for a signal handler: async-signal-safe calls only, and
 // the renderer's reset sequence when the screen was drawn on the terminal.
 void GiveBackTerminalFromSignal();
-// While a key is awaited, Ctrl-C is a key (code 3), not a signal.
+// While a key is awaited, Ctrl-C is a key (code 3), not a signal. Kept when
+// the terminal is taken again after a stop.
 void SetKeyWait(bool waiting);
+
+// The terminal's erase byte (VERASE), which is the Backspace key; 127 when
+// standard input is not a terminal or has none.
+uint8_t TerminalEraseByte();
 
 // Writes all of `bytes` to standard output, retrying after interruptions.
 // A closed pipe or another write error drops the output: the console never
@@ -38,13 +46,20 @@ struct TerminalSize {
 };
 TerminalSize QueryTerminalSize();
 
+// TERM, the name of the terminal type; empty when unset. The only place
+// that reads it.
+std::string_view TerminalName();
+
 // True when TERM is unset, empty or "dumb": a terminal that takes no
 // control sequences, to which the console writes only text.
 bool TerminalIsDumb();
 
-// True on the Linux console (TERM=linux), which has its own cursor-shape
+// True on the Linux console (TERM=linux...), which has its own cursor-shape
 // sequence and does not know DECSCUSR.
 bool TerminalIsLinuxConsole();
+
+// The family of terminals TERM names, for the keys where they disagree.
+TerminalFamily HostTerminalFamily();
 
 // The display that draws the screen on the terminal of standard output.
 std::unique_ptr<Display> NewTerminalDisplay();

@@ -24,21 +24,38 @@ Clock::time_point Deadline() {
 }  // namespace
 
 PtyProgram::PtyProgram(VtScreen& screen, const std::vector<std::string>& argv,
-                       const std::string& term)
+                       const std::string& term, std::string_view typedAhead)
     : screen_(screen) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(screen.Rows());
   size.ws_col = static_cast<unsigned short>(screen.Columns());
+  // The child waits on `started` until the keys typed ahead are in the
+  // terminal's input.
+  int started[2];
+  if (pipe(started) != 0) throw std::runtime_error("pipe failed");
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ < 0) throw std::runtime_error("forkpty failed");
-  if (pid_ == 0) {
-    setenv("TERM", term.c_str(), 1);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+  if (pid_ < 0) {
+    close(started[0]);
+    close(started[1]);
+    throw std::runtime_error("forkpty failed");
   }
+  if (pid_ > 0) {
+    close(started[0]);
+    Type(typedAhead);
+    close(started[1]);
+    return;
+  }
+  close(started[1]);
+  char ignored;
+  while (read(started[0], &ignored, 1) < 0 && errno == EINTR) {
+  }
+  close(started[0]);
+  setenv("TERM", term.c_str(), 1);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
 }
 
 PtyProgram::~PtyProgram() {

@@ -21,8 +21,10 @@ class PtyProgram {
 
   // Starts `argv` (argv[0] a path) on a terminal of the screen's size, with
   // TERM set to `term` and the rest of the environment inherited.
+  // `typedAhead` is typed before the program starts, as keys typed while
+  // the command before it still ran.
   PtyProgram(VtScreen& screen, const std::vector<std::string>& argv,
-             const std::string& term = "xterm-256color");
+             const std::string& term = "xterm-256color", std::string_view typedAhead = {});
   ~PtyProgram();
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;

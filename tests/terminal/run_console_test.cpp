@@ -60,11 +60,10 @@ TEST(RunOnATerminal, TheSummaryReplacesTheProgressLine) {
   EXPECT_EQ(qrf.WaitForExit(), 0) << qrf.Output();
   const std::string name = Upper(dir / "DEMO");
   EXPECT_EQ(RowsAboveCursor(vt, 1),
-            (std::vector<std::string>{"$ qrf demo", "",
-                                      "QRF v.1.0 Ivo Quenbar - TP55 Source Cross Referencer.",
-                                      "Source file : " + name + ".PAS",
-                                      "Output file : " + name + ".QRF",
-                                      "Processed: 61 Lines (2 Pages)", "QRF Completed."}));
+            (std::vector<std::string>{
+                "$ qrf demo", "", "QRF v.1.0 Ivo Quenbar - TP55 Source Cross Referencer.",
+                "Source file : " + name + ".PAS", "Output file : " + name + ".QRF",
+                "Processed: 61 Lines (2 Pages)", "QRF Completed."}));
   EXPECT_EQ(vt.CursorColumn(), 1);
   EXPECT_EQ(vt.Bells(), 0);
   EXPECT_TRUE(QrfTest::FileExists(dir / "DEMO.QRF"));
@@ -98,6 +97,13 @@ TEST(RunOnATerminal, ADumbTerminalGetsTextOnly) {
   EXPECT_NE(qrf.Output().find("Overwrite ? [Y,n,Esc] : Yes\r\n"), std::string::npos);
 }
 
+// How often `sequence` occurs in `bytes`.
+size_t Occurrences(const std::string& bytes, std::string_view sequence) {
+  size_t count = 0;
+  for (size_t at = 0; (at = bytes.find(sequence, at)) != std::string::npos; ++at) ++count;
+  return count;
+}
+
 TEST(RunOnATerminal, CtrlZStopsTheRunAndFgContinuesIt) {
   // An interactive shell runs qrf on a source that is a pipe, so the run
   // waits in its listing phase; Ctrl-Z there stops it, fg continues it.
@@ -115,26 +121,32 @@ TEST(RunOnATerminal, CtrlZStopsTheRunAndFgContinuesIt) {
   shell.Type("\x1a");
   ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.Output();
   shell.Type("fg\r");
+  // Continued, the run takes the terminal again (autowrap off) at its next
+  // read of the source, which it has opened by then: the pipe has a reader.
+  ASSERT_TRUE(shell.WaitUntil([&] { return Occurrences(shell.Output(), "\x1b[?7l") == 2; }))
+      << shell.Output();
   ASSERT_EQ(write(writer, "x := 1;\r\n", 9), 9);
   close(writer);
   ASSERT_TRUE(shell.WaitForText("QRF Completed.")) << shell.Output();
-  // The terminal was given back once for the stop and once at the end.
-  size_t resets = 0;
-  for (size_t at = 0; (at = shell.Output().find("\x1b[?7h", at)) != std::string::npos; ++at)
-    ++resets;
-  EXPECT_EQ(resets, 2u);
+  // The terminal was given back once for the stop and once at the end (the
+  // end's reset follows the closing line: wait for the shell's prompt).
+  shell.WaitUntil([&] { return shell.Output().ends_with("$ "); });
+  EXPECT_EQ(Occurrences(shell.Output(), "\x1b[?7h"), 2u) << testing::PrintToString(shell.Output());
   EXPECT_TRUE(QrfTest::FileExists(dir / "PIPE.QRF"));
   shell.Type("exit\r");
   shell.WaitForExit();
 }
 
 struct Answer {
-  const char* keys;
+  std::string keys;
   int status;
   const char* shown;
+  int refused = 0;  // keys refused with the tone before the answer
 };
 
-void PrintTo(const Answer& a, std::ostream* os) { *os << testing::PrintToString(a.keys); }
+void PrintTo(const Answer& a, std::ostream* os) {
+  *os << testing::PrintToString(a.keys);
+}
 
 class OverwritePrompt : public testing::TestWithParam<Answer> {};
 
@@ -152,19 +164,45 @@ TEST_P(OverwritePrompt, TakesTheAnswerTyped) {
   const int column = static_cast<int>(prompt.size()) + 1;
   EXPECT_TRUE(qrf.WaitUntil([&] { return vt.CursorColumn() == column && vt.Bells() > 0; }));
   EXPECT_EQ(vt.Bells(), 1);
-  qrf.Type(GetParam().keys);
-  EXPECT_EQ(qrf.WaitForExit(), GetParam().status);
+  const Answer& answer = GetParam();
+  qrf.Type(answer.keys);
+  EXPECT_EQ(qrf.WaitForExit(), answer.status);
   bool answered = false;
   for (int row = 1; row <= vt.Rows(); ++row)
-    answered = answered || vt.RowText(row) == prompt + GetParam().shown;
+    answered = answered || vt.RowText(row) == prompt + answer.shown;
   EXPECT_TRUE(answered) << qrf.Output();
-  EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF") == "earlier", GetParam().status != 0);
+  EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF") == "earlier", answer.status != 0);
+  // One tone for the prompt, one per refused key, one for the report of
+  // a user break.
+  EXPECT_EQ(vt.Bells(), 1 + answer.refused + (answer.status == 253));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, OverwritePrompt,
-                         testing::Values(Answer{"y", 0, "Yes"}, Answer{"\r", 0, "Yes"},
-                                         Answer{"xy", 0, "Yes"}, Answer{"\x1b", 253, "Escape"},
-                                         // Ctrl-C at a prompt is a key, not a break.
-                                         Answer{"\x03", 253, "Escape"}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, OverwritePrompt,
+    testing::Values(Answer{"y", 0, "Yes"}, Answer{"\r", 0, "Yes"}, Answer{"xy", 0, "Yes", 1},
+                    Answer{"\x1b", 253, "Escape"},
+                    // Ctrl-C at a prompt is a key, not a break.
+                    Answer{"\x03", 253, "Escape"},
+                    // PgDn is the key code of Ctrl-C.
+                    Answer{"\x1b[6~", 253, "Escape"},
+                    // An arrow key is one refused key, not an Escape and two letters.
+                    Answer{"\x1b[Ay", 0, "Yes", 1}, Answer{"\x1bOBy", 0, "Yes", 1},
+                    Answer{"\x1b[1;5Dy", 0, "Yes", 1}, Answer{"\x1bOPy", 0, "Yes", 1},
+                    // Ctrl-Space is an extended key that the key table ignores:
+                    // no tone, and the key behind it is the answer.
+                    Answer{std::string("\0y", 2), 0, "Yes"},
+                    // A national letter is one key.
+                    Answer{"\xc3\xb8y", 0, "Yes", 1}));
+
+TEST(RunOnATerminal, AKeyTypedBeforeTheRunStartsAnswersItsPrompt) {
+  ScratchDir dir;
+  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
+  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  InDirectory inside(dir.Path());
+  VtScreen vt(25, 80);
+  PtyProgram qrf(vt, {QRF_BINARY, "demo"}, "xterm-256color", "y");
+  EXPECT_EQ(qrf.WaitForExit(), 0) << qrf.Output();
+  EXPECT_NE(QrfTest::ReadFile(dir / "DEMO.QRF"), "earlier");
+}
 
 }  // namespace
