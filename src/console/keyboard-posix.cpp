@@ -92,11 +92,8 @@ void ReadInput(int timeoutMs) {
 // Ends the run when no key can come any more.
 void EndWhenInputEnded() {
   const KeyQueue& q = Queue();
-  if (q.Empty() && q.inputEnded) {
-    // A key that can never come is never waited for.
-    ConWrite("^C\r\n");
-    EndProcess(-1);
-  }
+  // A key that can never come is never waited for.
+  if (q.Empty() && q.inputEnded) EndAsBreak();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -83,8 +84,20 @@ uint8_t TerminalEraseByte() {
   return erase == _POSIX_VDISABLE ? 127 : static_cast<uint8_t>(erase);
 }
 
+bool InputAndOutputAreOneTerminal() {
+  struct stat in {
+  }, out{};
+  return InputIsTerminal() && OutputIsTerminal() && fstat(STDIN_FILENO, &in) == 0 &&
+         fstat(STDOUT_FILENO, &out) == 0 && in.st_rdev == out.st_rdev;
+}
+
 void TakeTerminal() {
-  if (InputIsTerminal() && tcgetattr(STDIN_FILENO, &saved.input) == 0) {
+  // One terminal for both is set up once, through standard input.
+  const bool input = InputIsTerminal();
+  const bool output = OutputIsTerminal() && !(input && InputAndOutputAreOneTerminal());
+  // The settings are saved when the terminal is taken, not again while it
+  // is held (continued after SIGSTOP, the program's own settings are in force).
+  if (input && (saved.inputTaken || tcgetattr(STDIN_FILENO, &saved.input) == 0)) {
     termios raw = saved.input;
     raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
     if (saved.keyWait)
@@ -99,7 +112,7 @@ void TakeTerminal() {
     // are its first keys.
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) saved.inputTaken = true;
   }
-  if (OutputIsTerminal() && tcgetattr(STDOUT_FILENO, &saved.output) == 0) {
+  if (output && (saved.outputTaken || tcgetattr(STDOUT_FILENO, &saved.output) == 0)) {
     termios out = saved.output;
     out.c_oflag &= ~OPOST;
     if (tcsetattr(STDOUT_FILENO, TCSADRAIN, &out) == 0) saved.outputTaken = true;
@@ -109,8 +122,8 @@ void TakeTerminal() {
 }
 
 void GiveBackTerminal() {
-  // Output first: when both are one device, the input's saved settings win.
   if (saved.outputTaken) tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved.output);
+  // Keys typed but not taken are the program's: they do not reach the shell.
   if (saved.inputTaken) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved.input);
   saved.inputTaken = saved.outputTaken = false;
 }

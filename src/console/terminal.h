@@ -14,6 +14,8 @@ namespace Console {
 
 bool OutputIsTerminal();
 bool InputIsTerminal();
+// True when standard input and standard output are the same terminal.
+bool InputAndOutputAreOneTerminal();
 
 // Saves the terminal settings and sets those the program runs with:
 // non-canonical input without echo, no output processing (the console writes

@@ -41,6 +41,7 @@ PtyProgram::PtyProgram(VtScreen& screen, const std::vector<std::string>& argv,
   }
   if (pid_ > 0) {
     close(started[0]);
+    tcgetattr(master_, &initial_);
     Type(typedAhead);
     close(started[1]);
     return;
@@ -121,6 +122,20 @@ void PtyProgram::Type(std::string_view keys) {
     if (n <= 0) return;
     keys.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+pid_t PtyProgram::ForegroundGroup() const {
+  return tcgetpgrp(master_);
+}
+
+void PtyProgram::Signal(int signo) const {
+  if (pid_ > 0) kill(pid_, signo);
+}
+
+termios PtyProgram::Settings() const {
+  termios settings{};
+  tcgetattr(master_, &settings);
+  return settings;
 }
 
 int PtyProgram::WaitForExit() {

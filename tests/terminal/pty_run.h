@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
 #include <string>
@@ -53,6 +54,16 @@ class PtyProgram {
   // All bytes the program wrote.
   const std::string& Output() const { return output_; }
 
+  pid_t Pid() const { return pid_; }
+  // The process group in the terminal's foreground (a shell's job).
+  pid_t ForegroundGroup() const;
+  // Sends `signo` to the program.
+  void Signal(int signo) const;
+
+  // The terminal's settings now, and as they were before the program ran.
+  termios Settings() const;
+  const termios& InitialSettings() const { return initial_; }
+
  private:
   // Reads what arrives within `waitMs`; false once the terminal is closed.
   bool ReadSome(int waitMs);
@@ -62,6 +73,7 @@ class PtyProgram {
   pid_t pid_ = -1;
   bool closed_ = false;
   std::string output_;
+  termios initial_{};
 };
 
 }  // namespace QrfTest

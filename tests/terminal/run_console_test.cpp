@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "pty_run.h"
 #include "support/run_qrf.h"
@@ -203,6 +205,106 @@ TEST(RunOnATerminal, AKeyTypedBeforeTheRunStartsAnswersItsPrompt) {
   PtyProgram qrf(vt, {QRF_BINARY, "demo"}, "xterm-256color", "y");
   EXPECT_EQ(qrf.WaitForExit(), 0) << qrf.Output();
   EXPECT_NE(QrfTest::ReadFile(dir / "DEMO.QRF"), "earlier");
+}
+
+// The terminal's settings after a run are those it had before.
+void ExpectSettingsGivenBack(const PtyProgram& program) {
+  const termios now = program.Settings();
+  const termios& before = program.InitialSettings();
+  EXPECT_EQ(now.c_iflag, before.c_iflag);
+  EXPECT_EQ(now.c_oflag, before.c_oflag);
+  EXPECT_EQ(now.c_lflag, before.c_lflag);
+  EXPECT_EQ(now.c_cc[VMIN], before.c_cc[VMIN]);
+  EXPECT_EQ(now.c_cc[VTIME], before.c_cc[VTIME]);
+}
+
+// The number of screen rows that hold `text`.
+int RowsHolding(const VtScreen& vt, std::string_view text) {
+  int count = 0;
+  for (int row = 1; row <= vt.Rows(); ++row)
+    count += vt.RowText(row).find(text) != std::string::npos;
+  return count;
+}
+
+const std::string DemoPrompt = "Output file \"DEMO.QRF\" exists, Overwrite ? [Y,n,Esc] : ";
+
+class BreakAtThePrompt : public testing::TestWithParam<int> {};
+
+TEST_P(BreakAtThePrompt, EndsTheRunAndGivesTheTerminalBack) {
+  ScratchDir dir;
+  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
+  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  InDirectory inside(dir.Path());
+  VtScreen vt(25, 80);
+  PtyProgram qrf(vt, {QRF_BINARY, "demo"});
+  ASSERT_TRUE(qrf.WaitForText("Overwrite ?")) << qrf.Output();
+  ASSERT_TRUE(qrf.WaitForKeyWait());
+  qrf.Signal(GetParam());
+  EXPECT_EQ(qrf.WaitForExit(), 255);
+  EXPECT_EQ(RowsHolding(vt, DemoPrompt + "^C"), 1) << qrf.Output();
+  EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF"), "earlier");
+  EXPECT_EQ(QrfTest::ListDir(dir.Path()).size(), 2u);
+  ExpectSettingsGivenBack(qrf);
+  EXPECT_TRUE(vt.CursorVisible());
+  EXPECT_TRUE(vt.ProbeAutowrap());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BreakAtThePrompt,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
+
+TEST(RunOnATerminal, CtrlCDuringTheListingReplacesTheProgressLine) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.pas").c_str(), 0644), 0);
+  InDirectory inside(dir.Path());
+  VtScreen vt(25, 80);
+  PtyProgram qrf(vt, {QRF_BINARY, "pipe"});
+  // Opened for reading and writing, the pipe never has its writer missing:
+  // the source goes on until the test ends it.
+  const int source = open("pipe.pas", O_RDWR);
+  ASSERT_GE(source, 0);
+  const std::string lines = "x := 1;\r\nx := 2;\r\nx := 3;\r\n";
+  ASSERT_EQ(write(source, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  ASSERT_TRUE(qrf.WaitForText("Processing: Line")) << qrf.Output();
+  qrf.Type("\x03");
+  EXPECT_EQ(qrf.WaitForExit(), 255);
+  close(source);
+  EXPECT_EQ(RowsHolding(vt, "^C"), 1) << qrf.Output();
+  EXPECT_EQ(RowsHolding(vt, "ocessing"), 0) << qrf.Output();
+  EXPECT_EQ(vt.RowText(vt.CursorRow() - 1), "^C");
+  EXPECT_EQ(QrfTest::ListDir(dir.Path()), std::vector<std::string>{"pipe.pas"});
+  ExpectSettingsGivenBack(qrf);
+}
+
+TEST(RunOnATerminal, StoppedAtThePromptAndContinuedItAsksAgain) {
+  ScratchDir dir;
+  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
+  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  InDirectory inside(dir.Path());
+  setenv("PS1", "$ ", 1);
+  VtScreen vt(25, 80);
+  PtyProgram shell(vt, {"/bin/bash", "--norc", "--noprofile", "-i"});
+  ASSERT_TRUE(shell.WaitForText("$"));
+  shell.Type(std::string(QRF_BINARY) + " demo\r");
+  ASSERT_TRUE(shell.WaitForText("Overwrite ?"));
+  ASSERT_TRUE(shell.WaitForKeyWait());
+  // Ctrl-Z is a key while one is awaited; the stop comes from outside.
+  kill(-shell.ForegroundGroup(), SIGTSTP);
+  ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.Output();
+  shell.Type("fg\r");
+  ASSERT_TRUE(shell.WaitUntil([&] { return RowsHolding(vt, "Overwrite ? [Y,n,Esc] :") == 2; }))
+      << testing::PrintToString(shell.Output());
+  // The question waits again as before: Ctrl-C is still a key.
+  ASSERT_TRUE(shell.WaitForKeyWait());
+  EXPECT_EQ(vt.RowText(vt.CursorRow()), DemoPrompt.substr(0, DemoPrompt.size() - 1));
+  EXPECT_EQ(vt.CursorColumn(), static_cast<int>(DemoPrompt.size()) + 1);
+  shell.Type("\x03");
+  ASSERT_TRUE(shell.WaitForText("QRF Aborted.")) << shell.Output();
+  EXPECT_EQ(RowsHolding(vt, DemoPrompt + "Escape"), 1);
+  shell.Type("echo status=$?\r");
+  EXPECT_TRUE(shell.WaitForText("status=253")) << shell.Output();
+  EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF"), "earlier");
+  shell.Type("exit\r");
+  shell.WaitForExit();
 }
 
 }  // namespace
