@@ -3,12 +3,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "console/codepage.h"
+#include "console/keyboard.h"
 #include "console/terminal.h"
 
 namespace Console {
@@ -17,18 +19,67 @@ namespace {
 struct SavedTerminal {
   bool inputTaken = false, outputTaken = false, drawn = false, linuxConsole = false;
   bool keyWait = false;  // a key is awaited: the signal keys are off
+  bool asked = false;    // the terminal was asked for its cursor style
   termios input{}, output{};
 };
 
 SavedTerminal saved;
 
+// The restore sequence, in fixed storage for the fatal-signal handler.
+struct RestoreSequence {
+  char bytes[96];
+  size_t length = 0;
+  bool prepared = false;
+};
+
+RestoreSequence restore;
+
+// How long the start-up waits for the terminal's answers at most. Every
+// terminal answers the device-attributes request at once; the limit is for
+// one that does not, or a slow link.
+constexpr int ReplyWaitMs = 200;
+
+// A terminfo reset longer than this is not taken (and would not fit).
+constexpr size_t MaxTerminfoReset = 48;
+
+// Asks the terminal for its cursor style; both answers are taken out of the
+// key input by the keyboard. The style reported, or -1.
+int AskCursorStyle() {
+  WriteStandardOutput(
+      "\x1bP$q q\x1b\\"  // DECRQSS for DECSCUSR: which cursor style is in force?
+      "\x1b[c");         // primary device attributes: answered by every terminal
+  return AwaitTerminalReplies(ReplyWaitMs);
+}
+
 }  // namespace
 
-const char TerminalResetSequence[] =
-    "\x1b[0m"    // colours and attributes to the terminal's defaults
-    "\x1b[0 q"   // cursor shape: the terminal's default
-    "\x1b[?25h"  // cursor shown
-    "\x1b[?7h";  // autowrap on
+std::string CursorStyleReset(int reportedStyle, std::string_view terminfoReset,
+                             TerminalFamily family) {
+  if (reportedStyle >= 0 && reportedStyle <= 6)
+    return "\x1b[" + std::to_string(reportedStyle) + " q";  // DECSCUSR: that style
+  if (!terminfoReset.empty() && terminfoReset.size() <= MaxTerminfoReset)
+    return std::string(terminfoReset);
+  // rxvt draws DECSCUSR 0 as a blinking block, not as its own steady one.
+  return family == TerminalFamily::Rxvt ? "\x1b[2 q" : "\x1b[0 q";
+}
+
+void PrepareTerminalRestore(int reportedStyle) {
+  const std::string terminfoReset =
+      reportedStyle < 0 ? TerminfoString(TerminalName(), "Se") : std::string();
+  const std::string bytes = "\x1b[0m"  // colours and attributes to the terminal's defaults
+                            + CursorStyleReset(reportedStyle, terminfoReset, HostTerminalFamily()) +
+                            "\x1b[?25h"  // cursor shown
+                            "\x1b[?7h";  // autowrap on
+  restore.prepared = false;              // never half-written for the signal handler
+  restore.length = std::min(bytes.size(), sizeof restore.bytes);
+  std::memcpy(restore.bytes, bytes.data(), restore.length);
+  restore.prepared = true;
+}
+
+std::string_view TerminalRestoreSequence() {
+  if (!restore.prepared) PrepareTerminalRestore(-1);
+  return std::string_view(restore.bytes, restore.length);
+}
 
 const char LinuxConsoleResetSequence[] =
     "\x1b[0m"    // colours and attributes to the console's defaults
@@ -119,6 +170,12 @@ void TakeTerminal() {
   }
   saved.drawn = OutputIsTerminal() && !TerminalIsDumb();
   saved.linuxConsole = TerminalIsLinuxConsole();
+  // Once per run: the cursor style to give back at the end. The question
+  // goes only to a terminal whose answer comes back on standard input.
+  if (saved.drawn && !saved.linuxConsole && !saved.asked) {
+    saved.asked = true;
+    PrepareTerminalRestore(InputAndOutputAreOneTerminal() ? AskCursorStyle() : -1);
+  }
 }
 
 void GiveBackTerminal() {
@@ -129,11 +186,10 @@ void GiveBackTerminal() {
 }
 
 void GiveBackTerminalFromSignal() {
-  if (saved.drawn) {
-    ssize_t ignored =
-        saved.linuxConsole
-            ? write(STDOUT_FILENO, LinuxConsoleResetSequence, sizeof LinuxConsoleResetSequence - 1)
-            : write(STDOUT_FILENO, TerminalResetSequence, sizeof TerminalResetSequence - 1);
+  if (saved.drawn && (saved.linuxConsole || restore.prepared)) {
+    ssize_t ignored = saved.linuxConsole ? write(STDOUT_FILENO, LinuxConsoleResetSequence,
+                                                 sizeof LinuxConsoleResetSequence - 1)
+                                         : write(STDOUT_FILENO, restore.bytes, restore.length);
     (void)ignored;
   }
   if (saved.outputTaken) tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved.output);

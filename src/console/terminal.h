@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "console/display.h"
@@ -66,9 +67,27 @@ TerminalFamily HostTerminalFamily();
 // The display that draws the screen on the terminal of standard output.
 std::unique_ptr<Display> NewTerminalDisplay();
 
-// The bytes that give a terminal back its colours, cursor and autowrap; sent
-// by the renderer's Restore and by the fatal-signal handler.
-extern const char TerminalResetSequence[];
+// A string capability of the terminal type `termName` from the terminfo
+// database; the empty text when the type or the capability is not there.
+std::string TerminfoString(std::string_view termName, const char* capability);
+
+// The bytes that set the terminal's cursor style back at the end: the style
+// it reported at start-up (DECSCUSR 0 to 6; -1 when it reported none), else
+// its terminfo reset for the cursor style (`terminfoReset`, capability Se),
+// else the steady block, rxvt's own style, on the rxvt family and DECSCUSR 0
+// (the terminal's default) elsewhere.
+std::string CursorStyleReset(int reportedStyle, std::string_view terminfoReset,
+                             TerminalFamily family);
+
+// Prepares the restore sequence for a terminal that reported the cursor
+// style `reportedStyle` (-1: none). The start-up does it after asking the
+// terminal; tests say what their terminal would have reported.
+void PrepareTerminalRestore(int reportedStyle);
+
+// The bytes that give a terminal back its colours, cursor style, cursor and
+// autowrap; sent by the renderer's Restore and by the fatal-signal handler,
+// from storage prepared beforehand.
+std::string_view TerminalRestoreSequence();
 // The same for the Linux console.
 extern const char LinuxConsoleResetSequence[];
 

@@ -78,6 +78,7 @@ bool PtyProgram::ReadSome(int waitMs) {
   if (n > 0) {
     output_.append(buffer, static_cast<size_t>(n));
     screen_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    Type(screen_.TakeAnswers());  // the terminal answers the program's queries
     return true;
   }
   if (n < 0 && errno == EINTR) return true;

@@ -1,5 +1,6 @@
 // Test support: a program run under a pseudo-terminal of a chosen size, its
-// output fed to a VtScreen as it arrives, keys typed into its input. Waits
+// output fed to a VtScreen as it arrives, keys typed into its input, and
+// the VtScreen's answers to queries sent back to it as a terminal would. Waits
 // poll the terminal until a condition holds, with a generous overall limit
 // that only guards against a hung program.
 #pragma once
