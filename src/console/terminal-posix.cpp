@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,7 +30,7 @@ SavedTerminal saved;
 struct RestoreSequence {
   char bytes[96];
   size_t length = 0;
-  bool prepared = false;
+  volatile sig_atomic_t prepared = 0;  // the bytes are whole
 };
 
 RestoreSequence restore;
@@ -70,10 +71,10 @@ void PrepareTerminalRestore(int reportedStyle) {
                             + CursorStyleReset(reportedStyle, terminfoReset, HostTerminalFamily()) +
                             "\x1b[?25h"  // cursor shown
                             "\x1b[?7h";  // autowrap on
-  restore.prepared = false;              // never half-written for the signal handler
+  restore.prepared = 0;                  // never half-written for the signal handler
   restore.length = std::min(bytes.size(), sizeof restore.bytes);
   std::memcpy(restore.bytes, bytes.data(), restore.length);
-  restore.prepared = true;
+  restore.prepared = 1;
 }
 
 std::string_view TerminalRestoreSequence() {
