@@ -13,6 +13,8 @@ need ninja-build command -v ninja
 need libgtest-dev test -e /usr/include/gtest/gtest.h
 need googletest test -d /usr/src/googletest
 need libvterm-dev test -e /usr/include/vterm.h
+need libncurses-dev test -e /usr/include/term.h
+need ncurses-bin command -v tic
 need libbenchmark-dev test -e /usr/include/benchmark/benchmark.h
 need python3 command -v python3
 need pkg-config command -v pkg-config

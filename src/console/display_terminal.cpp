@@ -172,7 +172,10 @@ class TerminalDisplay final : public Display {
   }
 
   void Restore() override {
-    out_ += linuxConsole_ ? LinuxConsoleResetSequence : TerminalResetSequence;
+    if (linuxConsole_)
+      out_ += LinuxConsoleResetSequence;
+    else
+      out_ += TerminalRestoreSequence();  // the cursor style too, as the terminal had it
     ForgetTerminalState();
   }
 

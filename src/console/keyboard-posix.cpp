@@ -1,20 +1,41 @@
+// The BIOS keyboard over standard input: what a read brings is decoded
+// (keydecoder.h) into the queue of BIOS bytes. A terminal and a pipe are
+// decoded alike, except that a pipe's line feed is Enter.
+//
+// Waiting blocks in poll and never spins: KeyWaiting for at most 10 ms,
+// TakeKey until input or a signal arrives. While the decoder holds the start
+// of a sequence, the wait ends when the lone-ESC timeout passes, so that the
+// decoder can tell a lone ESC from the start of a key's sequence.
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <deque>
+#include <chrono>
+#include <string>
 
 #include "console/con.h"
 #include "console/keyboard.h"
+#include "console/keydecoder.h"
 #include "console/process.h"
+#include "console/terminal.h"
 
 namespace Console {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+constexpr int KeyWaitingMs = 10;  // KeyWaiting's longest wait before it answers no
+
 struct KeyQueue {
-  std::deque<uint8_t> bytes;
+  std::string bytes;  // BIOS bytes; those before `head` are taken
+  size_t head = 0;
   bool inputEnded = false;
   bool scripted = false;  // the bytes come from a test's script, not standard input
+  bool started = false;   // the decoder is set up for standard input
+  KeyDecoder decoder;
+  Clock::time_point lastInput;  // when the decoder was last fed
+
+  bool Empty() const { return head == bytes.size(); }
 };
 
 KeyQueue& Queue() {
@@ -22,7 +43,21 @@ KeyQueue& Queue() {
   return queue;
 }
 
-// Reads what standard input holds, waiting at most `timeoutMs`.
+void StartDecoder(KeyQueue& q) {
+  if (q.started) return;
+  q.started = true;
+  q.decoder = KeyDecoder({.family = HostTerminalFamily(),
+                          .eraseByte = TerminalEraseByte(),
+                          .fromPipe = !InputIsTerminal()});
+}
+
+int MsSince(Clock::time_point then) {
+  return static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then).count());
+}
+
+// Reads what standard input holds, waiting at most `timeoutMs` (-1: until
+// input or a signal comes), and decodes it into the queue.
 void ReadInput(int timeoutMs) {
   KeyQueue& q = Queue();
   if (q.inputEnded) return;
@@ -30,16 +65,35 @@ void ReadInput(int timeoutMs) {
     q.inputEnded = true;
     return;
   }
+  StartDecoder(q);
+  int waitMs = timeoutMs;
+  if (q.decoder.Pending()) {
+    const int leftMs = KeyDecoder::EscapeTimeoutMs - MsSince(q.lastInput);
+    if (leftMs <= 0) {
+      q.decoder.FlushOnTimeout(q.bytes);
+      if (!q.Empty()) return;
+    } else if (waitMs < 0 || leftMs < waitMs) {
+      waitMs = leftMs;
+    }
+  }
   pollfd in{STDIN_FILENO, POLLIN, 0};
-  if (poll(&in, 1, timeoutMs) <= 0) return;
-  unsigned char buffer[256];
+  if (poll(&in, 1, waitMs) <= 0) return;  // nothing within the time, or a signal
+  char buffer[4096];
   const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n > 0) {
-    // The Enter key of a terminal or a script's line end arrives as 13.
-    for (ssize_t i = 0; i < n; ++i) q.bytes.push_back(buffer[i] == 10 ? 13 : buffer[i]);
+    q.decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)), q.bytes);
+    q.lastInput = Clock::now();
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     q.inputEnded = true;
+    q.decoder.FlushOnTimeout(q.bytes);  // nothing more can follow
   }
+}
+
+// Ends the run when no key can come any more.
+void EndWhenInputEnded() {
+  const KeyQueue& q = Queue();
+  // A key that can never come is never waited for.
+  if (q.Empty() && q.inputEnded) EndAsBreak();
 }
 
 }  // namespace
@@ -47,25 +101,47 @@ void ReadInput(int timeoutMs) {
 bool KeyWaiting() {
   CheckBreak();
   KeyQueue& q = Queue();
-  if (q.bytes.empty()) ReadInput(10);
-  if (q.bytes.empty() && q.inputEnded) {
-    // A key that can never come is never waited for.
-    ConWrite("^C\r\n");
-    EndProcess(-1);
+  if (q.Empty()) {
+    ReadInput(KeyWaitingMs);
+    CheckBreak();  // a signal may have ended the wait
   }
-  return !q.bytes.empty();
+  EndWhenInputEnded();
+  return !q.Empty();
 }
 
 uint8_t TakeKey() {
-  while (!KeyWaiting()) {
+  KeyQueue& q = Queue();
+  for (;;) {
+    CheckBreak();
+    EndWhenInputEnded();
+    if (!q.Empty()) break;
+    ReadInput(-1);
   }
-  const uint8_t key = Queue().bytes.front();
-  Queue().bytes.pop_front();
+  const auto key = static_cast<uint8_t>(q.bytes[q.head++]);
+  if (q.Empty()) {
+    q.bytes.clear();
+    q.head = 0;
+  }
   return key;
 }
 
+int AwaitTerminalReplies(int maxMs) {
+  KeyQueue& q = Queue();
+  StartDecoder(q);
+  q.decoder.ExpectReplies();
+  const Clock::time_point start = Clock::now();
+  while (!q.decoder.AttributesReported() && !q.inputEnded && !q.scripted && !BreakPending()) {
+    const int leftMs = maxMs - MsSince(start);
+    if (leftMs <= 0) break;
+    ReadInput(leftMs);
+  }
+  return q.decoder.CursorStyleReported();
+}
+
 void DiscardKeys() {
-  Queue().bytes.clear();
+  KeyQueue& q = Queue();
+  q.bytes.clear();
+  q.head = 0;
 }
 
 void ResetKeyboard() {

@@ -1,5 +1,8 @@
 // The BIOS keyboard: a queue of bytes, each a character code, or 0 followed
-// by the PC scan code of an extended key. Keys come from standard input.
+// by the PC scan code of an extended key. Keys come from standard input, a
+// terminal or a pipe, whose bytes are decoded into the queue: escape
+// sequences become extended keys, UTF-8 the code page's characters, the
+// terminal's erase byte Backspace (8), a lone ESC the Escape key (27).
 #pragma once
 
 #include <cstdint>
@@ -12,11 +15,19 @@ namespace Console {
 // input has ended and the queue is empty, the run ends as with Ctrl-Break.
 bool KeyWaiting();
 
-// Takes the next byte of the queue, waiting for one.
+// Takes the next byte of the queue, waiting for one without using the
+// processor; ends the run as KeyWaiting does when the input has ended.
 uint8_t TakeKey();
 
 // Drops every byte that waits.
 void DiscardKeys();
+
+// For the console's start-up, after the terminal was asked for its cursor
+// style and its device attributes: reads input until the terminal answered
+// the second request or `maxMs` passed. The answers are taken out of the
+// input; keys typed meanwhile stay in the queue. Returns the cursor style
+// (DECSCUSR 0 to 6) the terminal reported, or -1.
+int AwaitTerminalReplies(int maxMs);
 
 // Test seam: empties the queue and forgets that the input ended.
 void ResetKeyboard();

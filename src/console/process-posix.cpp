@@ -27,7 +27,8 @@ constexpr size_t MaxPath = 4096;
 char unfinished[MaxUnfinished][MaxPath];
 
 volatile sig_atomic_t breakSignal = 0;
-volatile sig_atomic_t resumed = 0;
+volatile sig_atomic_t stopSignal = 0;  // SIGTSTP: stop at the next check
+volatile sig_atomic_t continued = 0;   // SIGCONT: the terminal may have changed meanwhile
 bool ending = false;
 
 void RemoveUnfinishedFiles() {
@@ -61,14 +62,25 @@ void RaiseWithDefault(int signo) {
   raise(signo);
 }
 
+// The stop is done outside the handler, at the next check, so that the
+// console can send what it holds back and give the terminal back by its
+// ordinary path; a blocked read, wait or poll returns at once for it.
 void OnStop(int) {
-  const int saved = errno;
-  GiveBackTerminalFromSignal();
+  stopSignal = 1;
+}
+
+void OnContinue(int) {
+  continued = 1;
+}
+
+// Stops the process as Ctrl-Z asked: the terminal given back first, taken
+// again and the screen drawn again when the process is continued.
+void StopHere() {
+  SuspendConsole();
   RaiseWithDefault(SIGTSTP);  // stops here until continued
-  // Continued: the console takes the terminal back at its next operation.
   Handle(SIGTSTP, OnStop);
-  resumed = 1;
-  errno = saved;
+  continued = 0;
+  ResumeConsole();
 }
 
 void OnFatalSignal(int signo) {
@@ -143,6 +155,7 @@ void InstallProcessHandlers() {
   for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Handle(signo, OnBreakSignal);
   for (int signo : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) Handle(signo, OnFatalSignal);
   Handle(SIGTSTP, OnStop);
+  Handle(SIGCONT, OnContinue);
   signal(SIGPIPE, SIG_IGN);
   std::set_new_handler(OnMemoryExhausted);
 }
@@ -152,14 +165,29 @@ bool BreakPending() {
 }
 
 void CheckBreak() {
-  if (resumed) {
-    resumed = 0;
+  if (ending) return;
+  if (stopSignal) {
+    stopSignal = 0;
+    StopHere();
+  }
+  if (continued) {
+    // Stopped by another signal than Ctrl-Z's and continued: the shell
+    // may have set the terminal and written below the screen.
+    continued = 0;
     ResumeConsole();
   }
-  if (!breakSignal || ending) return;
+  if (!breakSignal) return;
   breakSignal = 0;
+  EndAsBreak();
+}
+
+void EndAsBreak() {
   ending = true;
-  ConWrite("^C\r\n");
+  // At the cursor; on a terminal the rest of the line is erased, so nothing
+  // of a progress line is left behind it.
+  ConWrite("^C");
+  ConClearToEol();
+  ConEndLine();
   DiscardKeys();
   EndProcess(-1);
 }

@@ -34,11 +34,18 @@ std::string ArgText(int index);
 // job control (SIGTSTP, SIGCONT), fatal signals and memory exhaustion.
 void InstallProcessHandlers();
 
-// Acts on a Ctrl-Break that arrived since the last check: "^C" and a line
-// end on the console, waiting keys discarded, status 255. The console and the
-// file operations call it; a loop that runs long without them may too.
+// Acts on a Ctrl-Break that arrived since the last check (EndAsBreak), and
+// on a stop (Ctrl-Z, SIGTSTP): the terminal given back, the process stopped,
+// and when it is continued the terminal taken again and the screen drawn
+// again. The console and the file operations call it; a loop that runs long
+// without them may too.
 void CheckBreak();
 bool BreakPending();
+
+// Ends the run as Ctrl-Break does: "^C" and a line end on the console (on a
+// terminal the rest of the line erased first), waiting keys discarded,
+// status 255.
+[[noreturn]] void EndAsBreak();
 
 // Files that exist only while they are being written: removed by every end of
 // the process that comes before they are finished (ForgetUnfinishedFile).

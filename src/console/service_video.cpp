@@ -1,10 +1,9 @@
 // The video BIOS (interrupt 10h): the current mode (AH=0Fh) and the cursor
 // type (AH=01h). The terminal renderer shows the cursor type at its next sync.
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "console/service.h"
+#include "console/terminal.h"
 #include "console/video.h"
 
 namespace Console {
@@ -29,10 +28,8 @@ constexpr uint8_t MonochromeTextMode = 7;  // 80 x 25 monochrome text
 // "color" in it. Everything else (xterm, screen, tmux, linux, rxvt, ...)
 // shows colours.
 uint8_t DetectMode() {
-  const char* term = std::getenv("TERM");
-  if (!term || !*term) return MonochromeTextMode;
-  const std::string_view name(term);
-  if (name == "dumb") return MonochromeTextMode;
+  const std::string_view name = TerminalName();
+  if (name.empty() || name == "dumb") return MonochromeTextMode;
   const bool vtSeries =
       name.size() > 2 && name.substr(0, 2) == "vt" && name[2] >= '0' && name[2] <= '9';
   if (vtSeries && name.find("color") == std::string_view::npos) return MonochromeTextMode;

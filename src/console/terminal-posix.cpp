@@ -1,13 +1,17 @@
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "console/codepage.h"
+#include "console/keyboard.h"
 #include "console/terminal.h"
 
 namespace Console {
@@ -15,27 +19,81 @@ namespace {
 
 struct SavedTerminal {
   bool inputTaken = false, outputTaken = false, drawn = false, linuxConsole = false;
+  bool keyWait = false;  // a key is awaited: the signal keys are off
+  bool asked = false;    // the terminal was asked for its cursor style
   termios input{}, output{};
 };
 
 SavedTerminal saved;
 
+// The restore sequence, in fixed storage for the fatal-signal handler.
+struct RestoreSequence {
+  char bytes[96];
+  size_t length = 0;
+  volatile sig_atomic_t prepared = 0;  // the bytes are whole
+};
+
+RestoreSequence restore;
+
+// How long the start-up waits for the terminal's answers at most. Every
+// terminal answers the device-attributes request at once; the limit is for
+// one that does not, or a slow link.
+constexpr int ReplyWaitMs = 200;
+
+// A terminfo reset longer than this is not taken (and would not fit).
+constexpr size_t MaxTerminfoReset = 48;
+
+// Asks the terminal for its cursor style; both answers are taken out of the
+// key input by the keyboard. The style reported, or -1.
+int AskCursorStyle() {
+  WriteStandardOutput(
+      "\x1bP$q q\x1b\\"  // DECRQSS for DECSCUSR: which cursor style is in force?
+      "\x1b[c");         // primary device attributes: answered by every terminal
+  return AwaitTerminalReplies(ReplyWaitMs);
+}
+
 }  // namespace
 
-const char TerminalResetSequence[] =
-    "\x1b[0m"     // colours and attributes to the terminal's defaults
-    "\x1b[0 q"    // cursor shape: the terminal's default
-    "\x1b[?25h"   // cursor shown
-    "\x1b[?7h";   // autowrap on
+std::string CursorStyleReset(int reportedStyle, std::string_view terminfoReset,
+                             TerminalFamily family) {
+  if (reportedStyle >= 0 && reportedStyle <= 6)
+    return "\x1b[" + std::to_string(reportedStyle) + " q";  // DECSCUSR: that style
+  if (!terminfoReset.empty() && terminfoReset.size() <= MaxTerminfoReset)
+    return std::string(terminfoReset);
+  // rxvt draws DECSCUSR 0 as a blinking block, not as its own steady one.
+  return family == TerminalFamily::Rxvt ? "\x1b[2 q" : "\x1b[0 q";
+}
+
+void PrepareTerminalRestore(int reportedStyle) {
+  const std::string terminfoReset =
+      reportedStyle < 0 ? TerminfoString(TerminalName(), "Se") : std::string();
+  const std::string bytes = "\x1b[0m"  // colours and attributes to the terminal's defaults
+                            + CursorStyleReset(reportedStyle, terminfoReset, HostTerminalFamily()) +
+                            "\x1b[?25h"  // cursor shown
+                            "\x1b[?7h";  // autowrap on
+  restore.prepared = 0;                  // never half-written for the signal handler
+  restore.length = std::min(bytes.size(), sizeof restore.bytes);
+  std::memcpy(restore.bytes, bytes.data(), restore.length);
+  restore.prepared = 1;
+}
+
+std::string_view TerminalRestoreSequence() {
+  if (!restore.prepared) PrepareTerminalRestore(-1);
+  return std::string_view(restore.bytes, restore.length);
+}
 
 const char LinuxConsoleResetSequence[] =
-    "\x1b[0m"     // colours and attributes to the console's defaults
-    "\x1b[?0c"    // cursor shape: the console's default
-    "\x1b[?25h"   // cursor shown
-    "\x1b[?7h";   // autowrap on
+    "\x1b[0m"    // colours and attributes to the console's defaults
+    "\x1b[?0c"   // cursor shape: the console's default
+    "\x1b[?25h"  // cursor shown
+    "\x1b[?7h";  // autowrap on
 
-bool OutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
-bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+bool OutputIsTerminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+bool InputIsTerminal() {
+  return isatty(STDIN_FILENO) == 1;
+}
 
 TerminalSize QueryTerminalSize() {
   TerminalSize size;
@@ -47,49 +105,92 @@ TerminalSize QueryTerminalSize() {
   return size;
 }
 
-bool TerminalIsDumb() {
+std::string_view TerminalName() {
   const char* term = std::getenv("TERM");
-  return !term || !*term || std::strcmp(term, "dumb") == 0;
+  return term ? term : "";
+}
+
+bool TerminalIsDumb() {
+  const std::string_view term = TerminalName();
+  return term.empty() || term == "dumb";
 }
 
 bool TerminalIsLinuxConsole() {
-  const char* term = std::getenv("TERM");
-  return term && std::strcmp(term, "linux") == 0;
+  return TerminalName().starts_with("linux");
+}
+
+TerminalFamily HostTerminalFamily() {
+  const std::string_view term = TerminalName();
+  if (term.starts_with("rxvt") || term.starts_with("Eterm")) return TerminalFamily::Rxvt;
+  if (TerminalIsLinuxConsole()) return TerminalFamily::LinuxConsole;
+  return TerminalFamily::Xterm;
+}
+
+uint8_t TerminalEraseByte() {
+  termios settings{};
+  if (saved.inputTaken)
+    settings = saved.input;
+  else if (!InputIsTerminal() || tcgetattr(STDIN_FILENO, &settings) != 0)
+    return 127;
+  const cc_t erase = settings.c_cc[VERASE];
+  return erase == _POSIX_VDISABLE ? 127 : static_cast<uint8_t>(erase);
+}
+
+bool InputAndOutputAreOneTerminal() {
+  struct stat in {
+  }, out{};
+  return InputIsTerminal() && OutputIsTerminal() && fstat(STDIN_FILENO, &in) == 0 &&
+         fstat(STDOUT_FILENO, &out) == 0 && in.st_rdev == out.st_rdev;
 }
 
 void TakeTerminal() {
-  if (InputIsTerminal() && tcgetattr(STDIN_FILENO, &saved.input) == 0) {
+  // One terminal for both is set up once, through standard input.
+  const bool input = InputIsTerminal();
+  const bool output = OutputIsTerminal() && !(input && InputAndOutputAreOneTerminal());
+  // The settings are saved when the terminal is taken, not again while it
+  // is held (continued after SIGSTOP, the program's own settings are in force).
+  if (input && (saved.inputTaken || tcgetattr(STDIN_FILENO, &saved.input) == 0)) {
     termios raw = saved.input;
     raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
-    raw.c_lflag |= ISIG;
+    if (saved.keyWait)
+      raw.c_lflag &= ~ISIG;
+    else
+      raw.c_lflag |= ISIG;
     raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
     raw.c_oflag &= ~OPOST;  // the console writes CR LF itself
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) saved.inputTaken = true;
+    // At once and without a flush: keys typed before the program started
+    // are its first keys.
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) saved.inputTaken = true;
   }
-  if (OutputIsTerminal() && tcgetattr(STDOUT_FILENO, &saved.output) == 0) {
+  if (output && (saved.outputTaken || tcgetattr(STDOUT_FILENO, &saved.output) == 0)) {
     termios out = saved.output;
     out.c_oflag &= ~OPOST;
     if (tcsetattr(STDOUT_FILENO, TCSADRAIN, &out) == 0) saved.outputTaken = true;
   }
   saved.drawn = OutputIsTerminal() && !TerminalIsDumb();
   saved.linuxConsole = TerminalIsLinuxConsole();
+  // Once per run: the cursor style to give back at the end. The question
+  // goes only to a terminal whose answer comes back on standard input.
+  if (saved.drawn && !saved.linuxConsole && !saved.asked) {
+    saved.asked = true;
+    PrepareTerminalRestore(InputAndOutputAreOneTerminal() ? AskCursorStyle() : -1);
+  }
 }
 
 void GiveBackTerminal() {
-  // Output first: when both are one device, the input's saved settings win.
   if (saved.outputTaken) tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved.output);
+  // Keys typed but not taken are the program's: they do not reach the shell.
   if (saved.inputTaken) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved.input);
   saved.inputTaken = saved.outputTaken = false;
 }
 
 void GiveBackTerminalFromSignal() {
-  if (saved.drawn) {
-    ssize_t ignored =
-        saved.linuxConsole
-            ? write(STDOUT_FILENO, LinuxConsoleResetSequence, sizeof LinuxConsoleResetSequence - 1)
-            : write(STDOUT_FILENO, TerminalResetSequence, sizeof TerminalResetSequence - 1);
+  if (saved.drawn && (saved.linuxConsole || restore.prepared)) {
+    ssize_t ignored = saved.linuxConsole ? write(STDOUT_FILENO, LinuxConsoleResetSequence,
+                                                 sizeof LinuxConsoleResetSequence - 1)
+                                         : write(STDOUT_FILENO, restore.bytes, restore.length);
     (void)ignored;
   }
   if (saved.outputTaken) tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved.output);
@@ -97,6 +198,7 @@ void GiveBackTerminalFromSignal() {
 }
 
 void SetKeyWait(bool waiting) {
+  saved.keyWait = waiting;
   if (!saved.inputTaken) return;
   termios now{};
   if (tcgetattr(STDIN_FILENO, &now) != 0) return;

@@ -3,27 +3,38 @@
 // Only the console subsystem includes this header.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "console/display.h"
+#include "console/keydecoder.h"
 
 namespace Console {
 
 bool OutputIsTerminal();
 bool InputIsTerminal();
+// True when standard input and standard output are the same terminal.
+bool InputAndOutputAreOneTerminal();
 
 // Saves the terminal settings and sets those the program runs with:
 // non-canonical input without echo, no output processing (the console writes
-// CR LF itself), signals from the keyboard on.
+// CR LF itself), signals from the keyboard on except while a key is awaited.
+// Keys typed ahead stay in the terminal's input (nothing is flushed).
 void TakeTerminal();
 // Restores the saved settings (TCSAFLUSH). Does nothing when nothing was taken.
 void GiveBackTerminal();
 // GiveBackTerminal for a signal handler: async-signal-safe calls only, and
 // the renderer's reset sequence when the screen was drawn on the terminal.
 void GiveBackTerminalFromSignal();
-// While a key is awaited, Ctrl-C is a key (code 3), not a signal.
+// While a key is awaited, Ctrl-C is a key (code 3), not a signal. Kept when
+// the terminal is taken again after a stop.
 void SetKeyWait(bool waiting);
+
+// The terminal's erase byte (VERASE), which is the Backspace key; 127 when
+// standard input is not a terminal or has none.
+uint8_t TerminalEraseByte();
 
 // Writes all of `bytes` to standard output, retrying after interruptions.
 // A closed pipe or another write error drops the output: the console never
@@ -38,20 +49,45 @@ struct TerminalSize {
 };
 TerminalSize QueryTerminalSize();
 
+// TERM, the name of the terminal type; empty when unset. The only place
+// that reads it.
+std::string_view TerminalName();
+
 // True when TERM is unset, empty or "dumb": a terminal that takes no
 // control sequences, to which the console writes only text.
 bool TerminalIsDumb();
 
-// True on the Linux console (TERM=linux), which has its own cursor-shape
+// True on the Linux console (TERM=linux...), which has its own cursor-shape
 // sequence and does not know DECSCUSR.
 bool TerminalIsLinuxConsole();
+
+// The family of terminals TERM names, for the keys where they disagree.
+TerminalFamily HostTerminalFamily();
 
 // The display that draws the screen on the terminal of standard output.
 std::unique_ptr<Display> NewTerminalDisplay();
 
-// The bytes that give a terminal back its colours, cursor and autowrap; sent
-// by the renderer's Restore and by the fatal-signal handler.
-extern const char TerminalResetSequence[];
+// A string capability of the terminal type `termName` from the terminfo
+// database; the empty text when the type or the capability is not there.
+std::string TerminfoString(std::string_view termName, const char* capability);
+
+// The bytes that set the terminal's cursor style back at the end: the style
+// it reported at start-up (DECSCUSR 0 to 6; -1 when it reported none), else
+// its terminfo reset for the cursor style (`terminfoReset`, capability Se),
+// else the steady block, rxvt's own style, on the rxvt family and DECSCUSR 0
+// (the terminal's default) elsewhere.
+std::string CursorStyleReset(int reportedStyle, std::string_view terminfoReset,
+                             TerminalFamily family);
+
+// Prepares the restore sequence for a terminal that reported the cursor
+// style `reportedStyle` (-1: none). The start-up does it after asking the
+// terminal; tests say what their terminal would have reported.
+void PrepareTerminalRestore(int reportedStyle);
+
+// The bytes that give a terminal back its colours, cursor style, cursor and
+// autowrap; sent by the renderer's Restore and by the fatal-signal handler,
+// from storage prepared beforehand.
+std::string_view TerminalRestoreSequence();
 // The same for the Linux console.
 extern const char LinuxConsoleResetSequence[];
 

@@ -24,21 +24,39 @@ Clock::time_point Deadline() {
 }  // namespace
 
 PtyProgram::PtyProgram(VtScreen& screen, const std::vector<std::string>& argv,
-                       const std::string& term)
+                       const std::string& term, std::string_view typedAhead)
     : screen_(screen) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(screen.Rows());
   size.ws_col = static_cast<unsigned short>(screen.Columns());
+  // The child waits on `started` until the keys typed ahead are in the
+  // terminal's input.
+  int started[2];
+  if (pipe(started) != 0) throw std::runtime_error("pipe failed");
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ < 0) throw std::runtime_error("forkpty failed");
-  if (pid_ == 0) {
-    setenv("TERM", term.c_str(), 1);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+  if (pid_ < 0) {
+    close(started[0]);
+    close(started[1]);
+    throw std::runtime_error("forkpty failed");
   }
+  if (pid_ > 0) {
+    close(started[0]);
+    tcgetattr(master_, &initial_);
+    Type(typedAhead);
+    close(started[1]);
+    return;
+  }
+  close(started[1]);
+  char ignored;
+  while (read(started[0], &ignored, 1) < 0 && errno == EINTR) {
+  }
+  close(started[0]);
+  setenv("TERM", term.c_str(), 1);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
 }
 
 PtyProgram::~PtyProgram() {
@@ -60,6 +78,7 @@ bool PtyProgram::ReadSome(int waitMs) {
   if (n > 0) {
     output_.append(buffer, static_cast<size_t>(n));
     screen_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    Type(screen_.TakeAnswers());  // the terminal answers the program's queries
     return true;
   }
   if (n < 0 && errno == EINTR) return true;
@@ -104,6 +123,20 @@ void PtyProgram::Type(std::string_view keys) {
     if (n <= 0) return;
     keys.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+pid_t PtyProgram::ForegroundGroup() const {
+  return tcgetpgrp(master_);
+}
+
+void PtyProgram::Signal(int signo) const {
+  if (pid_ > 0) kill(pid_, signo);
+}
+
+termios PtyProgram::Settings() const {
+  termios settings{};
+  tcgetattr(master_, &settings);
+  return settings;
 }
 
 int PtyProgram::WaitForExit() {

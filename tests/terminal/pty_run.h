@@ -1,10 +1,12 @@
 // Test support: a program run under a pseudo-terminal of a chosen size, its
-// output fed to a VtScreen as it arrives, keys typed into its input. Waits
+// output fed to a VtScreen as it arrives, keys typed into its input, and
+// the VtScreen's answers to queries sent back to it as a terminal would. Waits
 // poll the terminal until a condition holds, with a generous overall limit
 // that only guards against a hung program.
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
 #include <string>
@@ -21,8 +23,10 @@ class PtyProgram {
 
   // Starts `argv` (argv[0] a path) on a terminal of the screen's size, with
   // TERM set to `term` and the rest of the environment inherited.
+  // `typedAhead` is typed before the program starts, as keys typed while
+  // the command before it still ran.
   PtyProgram(VtScreen& screen, const std::vector<std::string>& argv,
-             const std::string& term = "xterm-256color");
+             const std::string& term = "xterm-256color", std::string_view typedAhead = {});
   ~PtyProgram();
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;
@@ -51,6 +55,16 @@ class PtyProgram {
   // All bytes the program wrote.
   const std::string& Output() const { return output_; }
 
+  pid_t Pid() const { return pid_; }
+  // The process group in the terminal's foreground (a shell's job).
+  pid_t ForegroundGroup() const;
+  // Sends `signo` to the program.
+  void Signal(int signo) const;
+
+  // The terminal's settings now, and as they were before the program ran.
+  termios Settings() const;
+  const termios& InitialSettings() const { return initial_; }
+
  private:
   // Reads what arrives within `waitMs`; false once the terminal is closed.
   bool ReadSome(int waitMs);
@@ -60,6 +74,7 @@ class PtyProgram {
   pid_t pid_ = -1;
   bool closed_ = false;
   std::string output_;
+  termios initial_{};
 };
 
 }  // namespace QrfTest

@@ -13,6 +13,7 @@
 #include "console/memory.h"
 #include "console/service.h"
 #include "console/sound.h"
+#include "console/terminal.h"
 #include "console/video.h"
 #include "screen/crt.h"
 #include "vt_screen.h"
@@ -32,15 +33,18 @@ class RendererTest : public ::testing::Test {
   }
 
   // A terminal of `rows` x `columns` whose shell left its cursor at column 1
-  // of `startRow`, each row above it holding "shell <n>".
+  // of `startRow`, each row above it holding "shell <n>", in the cursor
+  // style `cursorStyle` (DECSCUSR), which the start-up learnt from it.
   void Start(int rows, int columns, int startRow, bool linuxConsole = false,
-             const char* term = "xterm-256color") {
+             const char* term = "xterm-256color", int cursorStyle = 1) {
     setenv("TERM", term, 1);
     Console::ResetVideo();
     Console::ResetMemory();
     Console::ResetServiceHandlers();
     vt_ = std::make_unique<VtScreen>(rows, columns);
     terminal = vt_.get();
+    vt_->Feed("\x1b[" + std::to_string(cursorStyle) + " q");
+    Console::PrepareTerminalRestore(cursorStyle);
     for (int row = 1; row < startRow; ++row) vt_->Feed("shell " + std::to_string(row) + "\r\n");
     Console::StartConsoleOn(Console::NewTerminalDisplay(
         {.write = Write, .rows = rows, .columns = columns, .linuxConsole = linuxConsole}));
@@ -305,23 +309,28 @@ TEST_F(RendererTest, CursorIsHiddenWhileASyncDraws) {
 }
 
 TEST_F(RendererTest, StopGivesTheTerminalBack) {
-  VtScreen fresh(24, 80);
-  Start(24, 80, 24);
-  EXPECT_EQ(Sent([] { Console::ConWrite(""); }).rfind("\x1b[?7l", 0), 0u);  // autowrap off first
-  QWcrt::PutText(1, 25, 0x9E, "colours");
-  QWcrt::SetCursorStyle(2);
-  Console::SyncScreen();
-  QWcrt::SetCursorShape(0x2607);
-  Console::SyncScreen();
-  ASSERT_FALSE(vt_->CursorVisible());
-  Console::StopConsole();
-  EXPECT_TRUE(vt_->CursorVisible());
-  EXPECT_EQ(vt_->CursorShape(), fresh.CursorShape());
-  EXPECT_EQ(vt_->CursorBlink(), fresh.CursorBlink());
-  EXPECT_EQ(vt_->PenForeground(), -1);
-  EXPECT_EQ(vt_->PenBackground(), -1);
-  EXPECT_FALSE(vt_->PenBlink());
-  EXPECT_TRUE(vt_->ProbeAutowrap());
+  // Each cursor style the terminal may have had: 1 blinking and 2 steady
+  // block, 3 and 4 underline, 5 and 6 bar.
+  for (int style = 1; style <= 6; ++style) {
+    VtScreen before(24, 80);
+    before.Feed("\x1b[" + std::to_string(style) + " q");
+    Start(24, 80, 24, false, "xterm-256color", style);
+    EXPECT_EQ(Sent([] { Console::ConWrite(""); }).rfind("\x1b[?7l", 0), 0u);  // autowrap off first
+    QWcrt::PutText(1, 25, 0x9E, "colours");
+    QWcrt::SetCursorStyle(2);
+    Console::SyncScreen();
+    QWcrt::SetCursorShape(0x2607);
+    Console::SyncScreen();
+    ASSERT_FALSE(vt_->CursorVisible());
+    Console::StopConsole();
+    EXPECT_TRUE(vt_->CursorVisible());
+    EXPECT_EQ(vt_->CursorShape(), before.CursorShape()) << style;
+    EXPECT_EQ(vt_->CursorBlink(), before.CursorBlink()) << style;
+    EXPECT_EQ(vt_->PenForeground(), -1);
+    EXPECT_EQ(vt_->PenBackground(), -1);
+    EXPECT_FALSE(vt_->PenBlink());
+    EXPECT_TRUE(vt_->ProbeAutowrap());
+  }
 }
 
 TEST_F(RendererTest, RowsTheTeletypeNeverReachedAreLeftToTheShell) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "pty_run.h"
 #include "support/run_qrf.h"
@@ -60,11 +62,10 @@ TEST(RunOnATerminal, TheSummaryReplacesTheProgressLine) {
   EXPECT_EQ(qrf.WaitForExit(), 0) << qrf.Output();
   const std::string name = Upper(dir / "DEMO");
   EXPECT_EQ(RowsAboveCursor(vt, 1),
-            (std::vector<std::string>{"$ qrf demo", "",
-                                      "QRF v.1.0 Ivo Quenbar - TP55 Source Cross Referencer.",
-                                      "Source file : " + name + ".PAS",
-                                      "Output file : " + name + ".QRF",
-                                      "Processed: 61 Lines (2 Pages)", "QRF Completed."}));
+            (std::vector<std::string>{
+                "$ qrf demo", "", "QRF v.1.0 Ivo Quenbar - TP55 Source Cross Referencer.",
+                "Source file : " + name + ".PAS", "Output file : " + name + ".QRF",
+                "Processed: 61 Lines (2 Pages)", "QRF Completed."}));
   EXPECT_EQ(vt.CursorColumn(), 1);
   EXPECT_EQ(vt.Bells(), 0);
   EXPECT_TRUE(QrfTest::FileExists(dir / "DEMO.QRF"));
@@ -98,6 +99,13 @@ TEST(RunOnATerminal, ADumbTerminalGetsTextOnly) {
   EXPECT_NE(qrf.Output().find("Overwrite ? [Y,n,Esc] : Yes\r\n"), std::string::npos);
 }
 
+// How often `sequence` occurs in `bytes`.
+size_t Occurrences(const std::string& bytes, std::string_view sequence) {
+  size_t count = 0;
+  for (size_t at = 0; (at = bytes.find(sequence, at)) != std::string::npos; ++at) ++count;
+  return count;
+}
+
 TEST(RunOnATerminal, CtrlZStopsTheRunAndFgContinuesIt) {
   // An interactive shell runs qrf on a source that is a pipe, so the run
   // waits in its listing phase; Ctrl-Z there stops it, fg continues it.
@@ -115,26 +123,32 @@ TEST(RunOnATerminal, CtrlZStopsTheRunAndFgContinuesIt) {
   shell.Type("\x1a");
   ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.Output();
   shell.Type("fg\r");
+  // Continued, the run takes the terminal again (autowrap off) at its next
+  // read of the source, which it has opened by then: the pipe has a reader.
+  ASSERT_TRUE(shell.WaitUntil([&] { return Occurrences(shell.Output(), "\x1b[?7l") == 2; }))
+      << shell.Output();
   ASSERT_EQ(write(writer, "x := 1;\r\n", 9), 9);
   close(writer);
   ASSERT_TRUE(shell.WaitForText("QRF Completed.")) << shell.Output();
-  // The terminal was given back once for the stop and once at the end.
-  size_t resets = 0;
-  for (size_t at = 0; (at = shell.Output().find("\x1b[?7h", at)) != std::string::npos; ++at)
-    ++resets;
-  EXPECT_EQ(resets, 2u);
+  // The terminal was given back once for the stop and once at the end (the
+  // end's reset follows the closing line: wait for the shell's prompt).
+  shell.WaitUntil([&] { return shell.Output().ends_with("$ "); });
+  EXPECT_EQ(Occurrences(shell.Output(), "\x1b[?7h"), 2u) << testing::PrintToString(shell.Output());
   EXPECT_TRUE(QrfTest::FileExists(dir / "PIPE.QRF"));
   shell.Type("exit\r");
   shell.WaitForExit();
 }
 
 struct Answer {
-  const char* keys;
+  std::string keys;
   int status;
   const char* shown;
+  int refused = 0;  // keys refused with the tone before the answer
 };
 
-void PrintTo(const Answer& a, std::ostream* os) { *os << testing::PrintToString(a.keys); }
+void PrintTo(const Answer& a, std::ostream* os) {
+  *os << testing::PrintToString(a.keys);
+}
 
 class OverwritePrompt : public testing::TestWithParam<Answer> {};
 
@@ -152,19 +166,145 @@ TEST_P(OverwritePrompt, TakesTheAnswerTyped) {
   const int column = static_cast<int>(prompt.size()) + 1;
   EXPECT_TRUE(qrf.WaitUntil([&] { return vt.CursorColumn() == column && vt.Bells() > 0; }));
   EXPECT_EQ(vt.Bells(), 1);
-  qrf.Type(GetParam().keys);
-  EXPECT_EQ(qrf.WaitForExit(), GetParam().status);
+  const Answer& answer = GetParam();
+  qrf.Type(answer.keys);
+  EXPECT_EQ(qrf.WaitForExit(), answer.status);
   bool answered = false;
   for (int row = 1; row <= vt.Rows(); ++row)
-    answered = answered || vt.RowText(row) == prompt + GetParam().shown;
+    answered = answered || vt.RowText(row) == prompt + answer.shown;
   EXPECT_TRUE(answered) << qrf.Output();
-  EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF") == "earlier", GetParam().status != 0);
+  EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF") == "earlier", answer.status != 0);
+  // One tone for the prompt, one per refused key, one for the report of
+  // a user break.
+  EXPECT_EQ(vt.Bells(), 1 + answer.refused + (answer.status == 253));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, OverwritePrompt,
-                         testing::Values(Answer{"y", 0, "Yes"}, Answer{"\r", 0, "Yes"},
-                                         Answer{"xy", 0, "Yes"}, Answer{"\x1b", 253, "Escape"},
-                                         // Ctrl-C at a prompt is a key, not a break.
-                                         Answer{"\x03", 253, "Escape"}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, OverwritePrompt,
+    testing::Values(Answer{"y", 0, "Yes"}, Answer{"\r", 0, "Yes"}, Answer{"xy", 0, "Yes", 1},
+                    Answer{"\x1b", 253, "Escape"},
+                    // Ctrl-C at a prompt is a key, not a break.
+                    Answer{"\x03", 253, "Escape"},
+                    // PgDn is the key code of Ctrl-C.
+                    Answer{"\x1b[6~", 253, "Escape"},
+                    // An arrow key is one refused key, not an Escape and two letters.
+                    Answer{"\x1b[Ay", 0, "Yes", 1}, Answer{"\x1bOBy", 0, "Yes", 1},
+                    Answer{"\x1b[1;5Dy", 0, "Yes", 1}, Answer{"\x1bOPy", 0, "Yes", 1},
+                    // Ctrl-Space is an extended key that the key table ignores:
+                    // no tone, and the key behind it is the answer.
+                    Answer{std::string("\0y", 2), 0, "Yes"},
+                    // A national letter is one key.
+                    Answer{"\xc3\xb8y", 0, "Yes", 1}));
+
+TEST(RunOnATerminal, AKeyTypedBeforeTheRunStartsAnswersItsPrompt) {
+  ScratchDir dir;
+  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
+  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  InDirectory inside(dir.Path());
+  VtScreen vt(25, 80);
+  PtyProgram qrf(vt, {QRF_BINARY, "demo"}, "xterm-256color", "y");
+  EXPECT_EQ(qrf.WaitForExit(), 0) << qrf.Output();
+  EXPECT_NE(QrfTest::ReadFile(dir / "DEMO.QRF"), "earlier");
+}
+
+// The terminal's settings after a run are those it had before.
+void ExpectSettingsGivenBack(const PtyProgram& program) {
+  const termios now = program.Settings();
+  const termios& before = program.InitialSettings();
+  EXPECT_EQ(now.c_iflag, before.c_iflag);
+  EXPECT_EQ(now.c_oflag, before.c_oflag);
+  EXPECT_EQ(now.c_lflag, before.c_lflag);
+  EXPECT_EQ(now.c_cc[VMIN], before.c_cc[VMIN]);
+  EXPECT_EQ(now.c_cc[VTIME], before.c_cc[VTIME]);
+}
+
+// The number of screen rows that hold `text`.
+int RowsHolding(const VtScreen& vt, std::string_view text) {
+  int count = 0;
+  for (int row = 1; row <= vt.Rows(); ++row)
+    count += vt.RowText(row).find(text) != std::string::npos;
+  return count;
+}
+
+const std::string DemoPrompt = "Output file \"DEMO.QRF\" exists, Overwrite ? [Y,n,Esc] : ";
+
+class BreakAtThePrompt : public testing::TestWithParam<int> {};
+
+TEST_P(BreakAtThePrompt, EndsTheRunAndGivesTheTerminalBack) {
+  ScratchDir dir;
+  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
+  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  InDirectory inside(dir.Path());
+  VtScreen vt(25, 80);
+  PtyProgram qrf(vt, {QRF_BINARY, "demo"});
+  ASSERT_TRUE(qrf.WaitForText("Overwrite ?")) << qrf.Output();
+  ASSERT_TRUE(qrf.WaitForKeyWait());
+  qrf.Signal(GetParam());
+  EXPECT_EQ(qrf.WaitForExit(), 255);
+  EXPECT_EQ(RowsHolding(vt, DemoPrompt + "^C"), 1) << qrf.Output();
+  EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF"), "earlier");
+  EXPECT_EQ(QrfTest::ListDir(dir.Path()).size(), 2u);
+  ExpectSettingsGivenBack(qrf);
+  EXPECT_TRUE(vt.CursorVisible());
+  EXPECT_TRUE(vt.ProbeAutowrap());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BreakAtThePrompt,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
+
+TEST(RunOnATerminal, CtrlCDuringTheListingReplacesTheProgressLine) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.pas").c_str(), 0644), 0);
+  InDirectory inside(dir.Path());
+  VtScreen vt(25, 80);
+  PtyProgram qrf(vt, {QRF_BINARY, "pipe"});
+  // Opened for reading and writing, the pipe never has its writer missing:
+  // the source goes on until the test ends it.
+  const int source = open("pipe.pas", O_RDWR);
+  ASSERT_GE(source, 0);
+  const std::string lines = "x := 1;\r\nx := 2;\r\nx := 3;\r\n";
+  ASSERT_EQ(write(source, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  ASSERT_TRUE(qrf.WaitForText("Processing: Line")) << qrf.Output();
+  qrf.Type("\x03");
+  EXPECT_EQ(qrf.WaitForExit(), 255);
+  close(source);
+  EXPECT_EQ(RowsHolding(vt, "^C"), 1) << qrf.Output();
+  EXPECT_EQ(RowsHolding(vt, "ocessing"), 0) << qrf.Output();
+  EXPECT_EQ(vt.RowText(vt.CursorRow() - 1), "^C");
+  EXPECT_EQ(QrfTest::ListDir(dir.Path()), std::vector<std::string>{"pipe.pas"});
+  ExpectSettingsGivenBack(qrf);
+}
+
+TEST(RunOnATerminal, StoppedAtThePromptAndContinuedItAsksAgain) {
+  ScratchDir dir;
+  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
+  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  InDirectory inside(dir.Path());
+  setenv("PS1", "$ ", 1);
+  VtScreen vt(25, 80);
+  PtyProgram shell(vt, {"/bin/bash", "--norc", "--noprofile", "-i"});
+  ASSERT_TRUE(shell.WaitForText("$"));
+  shell.Type(std::string(QRF_BINARY) + " demo\r");
+  ASSERT_TRUE(shell.WaitForText("Overwrite ?"));
+  ASSERT_TRUE(shell.WaitForKeyWait());
+  // Ctrl-Z is a key while one is awaited; the stop comes from outside.
+  kill(-shell.ForegroundGroup(), SIGTSTP);
+  ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.Output();
+  shell.Type("fg\r");
+  ASSERT_TRUE(shell.WaitUntil([&] { return RowsHolding(vt, "Overwrite ? [Y,n,Esc] :") == 2; }))
+      << testing::PrintToString(shell.Output());
+  // The question waits again as before: Ctrl-C is still a key.
+  ASSERT_TRUE(shell.WaitForKeyWait());
+  EXPECT_EQ(vt.RowText(vt.CursorRow()), DemoPrompt.substr(0, DemoPrompt.size() - 1));
+  EXPECT_EQ(vt.CursorColumn(), static_cast<int>(DemoPrompt.size()) + 1);
+  shell.Type("\x03");
+  ASSERT_TRUE(shell.WaitForText("QRF Aborted.")) << shell.Output();
+  EXPECT_EQ(RowsHolding(vt, DemoPrompt + "Escape"), 1);
+  shell.Type("echo status=$?\r");
+  EXPECT_TRUE(shell.WaitForText("status=253")) << shell.Output();
+  EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF"), "earlier");
+  shell.Type("exit\r");
+  shell.WaitForExit();
+}
 
 }  // namespace

@@ -39,6 +39,15 @@ struct VtCallbacks {
     ++static_cast<VtScreen*>(user)->bells_;
     return 1;
   }
+  // What libvterm sends back: the answers to queries.
+  static void Answer(const char* bytes, size_t length, void* user) {
+    auto* s = static_cast<VtScreen*>(user);
+    const std::string_view answer(bytes, length);
+    if (s->answers_ == VtScreen::NoAnswers) return;
+    // ESC P: a device control string, the answer to DECRQSS.
+    if (s->answers_ == VtScreen::NoCursorStyleAnswer && answer.starts_with("\x1bP")) return;
+    s->answered_ += answer;
+  }
   static int PushLine(int columns, const VTermScreenCell* cells, void* user) {
     std::string line;
     for (int i = 0; i < columns; ++i) line += Utf8(cells[i].chars[0] ? cells[i].chars[0] : U' ');
@@ -60,9 +69,6 @@ const VTermScreenCallbacks screenCallbacks = {
     .sb_pushline = VtCallbacks::PushLine,
     .sb_popline = nullptr,
 };
-
-// Answers to queries are dropped: the programs under test send none.
-void DropOutput(const char*, size_t, void*) {}
 
 VTermScreenCell CellAt(VTermScreen* screen, int row, int column) {
   VTermScreenCell cell{};
@@ -95,7 +101,7 @@ std::string Utf8(char32_t c) {
 VtScreen::VtScreen(int rows, int columns)
     : rows_(rows), columns_(columns), vt_(vterm_new(rows, columns)) {
   vterm_set_utf8(vt_, 1);
-  vterm_output_set_callback(vt_, DropOutput, nullptr);
+  vterm_output_set_callback(vt_, VtCallbacks::Answer, this);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen_, &screenCallbacks, this);
   vterm_screen_reset(screen_, 1);
@@ -171,6 +177,12 @@ int VtScreen::CursorColumn() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
   return pos.col + 1;
+}
+
+std::string VtScreen::TakeAnswers() {
+  std::string answers;
+  answers.swap(answered_);
+  return answers;
 }
 
 bool VtScreen::ProbeAutowrap() {

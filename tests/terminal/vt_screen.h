@@ -1,7 +1,8 @@
 // Test support: a terminal emulated by libvterm. Bytes fed to it are
 // interpreted as a terminal would; the screen's cells (characters as
 // Unicode, colours, renditions), the cursor (position, shape, visibility),
-// bells and the lines scrolled off the top can then be read back.
+// bells and the lines scrolled off the top can then be read back, and the
+// answers it gives to queries taken.
 // Rows and columns count from 1.
 #pragma once
 
@@ -64,6 +65,15 @@ class VtScreen {
   // line one longer than the width over rows 1 and 2: use it last.
   bool ProbeAutowrap();
 
+  // Which of the terminal's answers to queries (libvterm answers the
+  // request for its cursor style, DECRQSS, and for its device attributes)
+  // are given: all, all but the cursor style's (a terminal that does not
+  // know DECRQSS), or none.
+  enum Answers { AllAnswers, NoCursorStyleAnswer, NoAnswers };
+  void SetAnswers(Answers answers) { answers_ = answers; }
+  // The answers given since the last call, to be sent to the program.
+  std::string TakeAnswers();
+
  private:
   friend struct VtCallbacks;
   int rows_, columns_;
@@ -73,6 +83,8 @@ class VtScreen {
   int cursorShape_ = BlockCursor;
   int bells_ = 0;
   std::vector<std::string> scrollback_;
+  Answers answers_ = AllAnswers;
+  std::string answered_;
 };
 
 // UTF-8 of one character.
