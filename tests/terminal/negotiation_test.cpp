@@ -370,9 +370,12 @@ TEST(Editor, StoppedAndContinuedItIsDrawnAgainAndEditingGoesOn) {
   ASSERT_EQ(system(("pkill -TSTP -P $(cat '" + dir.Path() + "/SHELL')").c_str()), 0);
   ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.Output();
   shell.Type("fg\r");
+  // The screen is drawn again below the shell's lines, the field with it.
   ASSERT_TRUE(shell.WaitUntil([&] {
-    const int row = RowStartingWith(vt, "Output Name:[");
-    return row > RowStartingWith(vt, "[1]+") && vt.RowText(row).find("]") != std::string::npos;
+    const int stopped = RowStartingWith(vt, "[1]+");
+    for (int row = vt.Rows(); row > stopped && stopped; --row)
+      if (vt.RowText(row) == EditorRow("ab")) return true;
+    return false;
   })) << shell.Output();
   ASSERT_TRUE(shell.WaitForKeyWait());
   shell.Type("c\r");
