@@ -1,4 +1,5 @@
 // QRF: a cross-reference lister for Turbo Pascal 5.5 sources.
+#include "console/con.h"
 #include "console/process.h"
 #include "dosinfo/dos.h"
 #include "engine/driver.h"
@@ -11,6 +12,9 @@
 int main(int argc, char** argv) {
   Console::SetArguments(argc, argv);
   Console::InstallProcessHandlers();
+  // The console is the PC's screen and keyboard: it is there before the
+  // library modules start, and its terminal decides the video adapter.
+  Console::StartConsole();
 
   // The library modules start in this order, each completely before the next.
   QWsystem::StartUp();

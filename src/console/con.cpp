@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "console/memory.h"
 #include "console/process.h"
 #include "console/terminal.h"
-#include "console/video.h"
+#include "pc/memory.h"
+#include "pc/video.h"
 
 namespace Console {
 namespace {
@@ -31,11 +31,12 @@ Display& Out() {
 }
 
 uint8_t* Cell(uint8_t column, uint8_t row) {
-  return MemoryAt(ActiveScreenSeg(), static_cast<uint16_t>(((row - 1) * ScreenColumns + (column - 1)) * 2));
+  return Pc::MemoryAt(ActiveScreenSeg(),
+                      static_cast<uint16_t>(((row - 1) * ScreenColumns + (column - 1)) * 2));
 }
 
 void ScrollUp() {
-  uint8_t* screen = MemoryAt(ActiveScreenSeg(), 0);
+  uint8_t* screen = Pc::MemoryAt(ActiveScreenSeg(), 0);
   const size_t rowBytes = ScreenColumns * 2;
   std::memmove(screen, screen + rowBytes, rowBytes * (ScreenRows - 1));
   uint8_t* last = screen + rowBytes * (ScreenRows - 1);
@@ -59,7 +60,7 @@ void LineFeed() {
 // plain characters reach the display in one piece.
 void Teletype(std::string_view text) {
   ConsoleState& s = State();
-  uint8_t* const screen = MemoryAt(ActiveScreenSeg(), 0);
+  uint8_t* const screen = Pc::MemoryAt(ActiveScreenSeg(), 0);
   Out().Sync();
   size_t runStart = 0;
   auto flushRun = [&](size_t end) {
@@ -121,15 +122,21 @@ void WritePadded(std::string_view text, unsigned width) {
 
 }  // namespace
 
-void ConWrite(std::string_view text, unsigned width) { WritePadded(text, width); }
+void ConWrite(std::string_view text, unsigned width) {
+  WritePadded(text, width);
+}
 
-void ConWrite(char c, unsigned width) { WritePadded(std::string_view(&c, 1), width); }
+void ConWrite(char c, unsigned width) {
+  WritePadded(std::string_view(&c, 1), width);
+}
 
 void ConWriteNumber(long long value, unsigned width) {
   WritePadded(std::to_string(value), width);
 }
 
-void ConEndLine() { ConWrite("\r\n"); }
+void ConEndLine() {
+  ConWrite("\r\n");
+}
 
 void ConClearToEol() {
   CheckBreak();
@@ -149,9 +156,15 @@ void SoundBell() {
   State().display->Flush();
 }
 
-uint8_t ConTextAttr() { return State().attr; }
-uint8_t CursorColumn() { return State().column; }
-uint8_t CursorRow() { return State().row; }
+uint8_t ConTextAttr() {
+  return State().attr;
+}
+uint8_t CursorColumn() {
+  return State().column;
+}
+uint8_t CursorRow() {
+  return State().row;
+}
 
 void PlaceCursor(uint8_t column, uint8_t row) {
   if (column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows) return;
@@ -159,7 +172,9 @@ void PlaceCursor(uint8_t column, uint8_t row) {
   State().row = row;
 }
 
-uint16_t ActiveScreenSeg() { return CurrentVideoMode() == 7 ? MonoScreenSeg : ColourScreenSeg; }
+uint16_t ActiveScreenSeg() {
+  return Pc::CurrentVideoMode() == 7 ? Pc::MonoScreenSeg : Pc::ColourScreenSeg;
+}
 
 void SyncScreen() {
   Out().Sync();
@@ -180,13 +195,17 @@ void StartConsole() {
   // sequences.
   const bool taken = InputIsTerminal() || OutputIsTerminal();
   const bool drawn = OutputIsTerminal() && !TerminalIsDumb();
+  Pc::SetAdapterMode(TerminalShowsColours(TerminalName()) ? Pc::ColourTextMode
+                                                          : Pc::MonochromeTextMode);
   if (taken) TakeTerminal();
   StartConsoleOn(drawn ? NewTerminalDisplay() : NewPlainDisplay(WriteStandardOutput));
   State().terminal = drawn;
   State().terminalTaken = taken;
 }
 
-bool ConsoleIsTerminal() { return State().terminal; }
+bool ConsoleIsTerminal() {
+  return State().terminal;
+}
 
 void StopConsole() {
   ConsoleState& s = State();

@@ -1,6 +1,6 @@
 // The plain stream form of the console.
-#include "console/codepage.h"
 #include "console/display.h"
+#include "pc/codepage.h"
 
 namespace Console {
 namespace {
@@ -9,7 +9,7 @@ class PlainDisplay final : public Display {
  public:
   explicit PlainDisplay(void (*write)(std::string_view)) : write_(write) {}
 
-  void Chars(std::string_view pcText) override { pending_ += PcToHost(pcText); }
+  void Chars(std::string_view pcText) override { pending_ += Pc::PcToHost(pcText); }
   void CarriageReturn() override { pending_ += '\r'; }
   void LineFeed(bool) override { pending_ += '\n'; }
   void Backspace() override { pending_ += '\b'; }

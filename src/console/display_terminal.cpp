@@ -19,13 +19,13 @@
 #include <cstring>
 #include <string>
 
-#include "console/codepage.h"
 #include "console/con.h"
 #include "console/display.h"
-#include "console/memory.h"
 #include "console/renderer.h"
 #include "console/terminal.h"
-#include "console/video.h"
+#include "pc/codepage.h"
+#include "pc/memory.h"
+#include "pc/video.h"
 
 namespace Console {
 namespace {
@@ -98,7 +98,7 @@ class TerminalDisplay final : public Display {
         termColumns_(std::max(1, setup.columns)),
         linuxConsole_(setup.linuxConsole) {
     // The terminal's rows below the shell's cursor are taken to be blank.
-    for (size_t i = 0; i < ScreenBytes; i += 2) {
+    for (size_t i = 0; i < Pc::ScreenBytes; i += 2) {
       shown_[i] = ' ';
       shown_[i + 1] = PlainAttr;
     }
@@ -211,7 +211,7 @@ class TerminalDisplay final : public Display {
   }
 
  private:
-  static const uint8_t* Screen() { return MemoryAt(ActiveScreenSeg(), 0); }
+  static const uint8_t* Screen() { return Pc::MemoryAt(ActiveScreenSeg(), 0); }
 
   int VisibleColumns() const { return std::min(Columns, termColumns_); }
 
@@ -253,7 +253,7 @@ class TerminalDisplay final : public Display {
 
   void SetPen(uint8_t attr) {
     if (attr == pen_) return;
-    out_ += CurrentVideoMode() == 7 ? MonochromeRendition(attr) : ColourRendition(attr);
+    out_ += Pc::CurrentVideoMode() == 7 ? MonochromeRendition(attr) : ColourRendition(attr);
     pen_ = attr;
   }
 
@@ -266,7 +266,7 @@ class TerminalDisplay final : public Display {
     for (int column = first; column <= last; ++column) {
       const size_t at = CellOffset(column, row);
       SetPen(screen[at + 1]);
-      AppendUtf8(out_, screen[at]);
+      Pc::AppendUtf8(out_, screen[at]);
       shown_[at] = screen[at];
       shown_[at + 1] = screen[at + 1];
     }
@@ -326,7 +326,7 @@ class TerminalDisplay final : public Display {
   // The cursor in place, in the shape the video BIOS was last given.
   void ShowCursor() {
     PlaceCursor();
-    const uint16_t shape = CurrentCursorShape();
+    const uint16_t shape = Pc::CurrentCursorShape();
     if (shape & HiddenShapeBit) {
       HideCursor();
       return;
@@ -354,7 +354,7 @@ class TerminalDisplay final : public Display {
   const bool linuxConsole_;
 
   std::string out_;
-  uint8_t shown_[ScreenBytes];
+  uint8_t shown_[Pc::ScreenBytes];
 
   // The teletype's cursor, as the events since the last sync moved it.
   int ttyColumn_ = 1;

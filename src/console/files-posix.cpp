@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "console/codepage.h"
 #include "console/files.h"
+#include "pc/codepage.h"
 
 namespace Console {
 namespace {
@@ -61,7 +61,7 @@ std::string HostPathOf(std::string_view dosName) {
   while (i < dosName.size()) {
     size_t end = i;
     while (end < dosName.size() && !IsSeparator(dosName[end])) ++end;
-    std::string component = PcToHost(dosName.substr(i, end - i));
+    std::string component = Pc::PcToHost(dosName.substr(i, end - i));
     i = end + 1;
     if (component.empty()) continue;
     if (component == "." || component == "..") {

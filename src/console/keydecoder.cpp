@@ -1,6 +1,6 @@
 #include "console/keydecoder.h"
 
-#include "console/codepage.h"
+#include "pc/codepage.h"
 
 namespace Console {
 namespace {
@@ -218,7 +218,7 @@ uint8_t AltScanCode(uint8_t c) {
 // code page's glyphs for 00h-1Fh and 7Fh are never typed as control codes.
 uint8_t PcCharOf(char32_t c) {
   for (int b = 0x80; b < 0x100; ++b)
-    if (Cp865ToUnicode[b] == c) return static_cast<uint8_t>(b);
+    if (Pc::Cp865ToUnicode[b] == c) return static_cast<uint8_t>(b);
   return 0;
 }
 

@@ -1,16 +1,20 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "console/codepage.h"
 #include "console/con.h"
 #include "console/keyboard.h"
 #include "console/process.h"
 #include "console/terminal.h"
+#include "pc/codepage.h"
+#include "pc/fault.h"
+#include "pc/timer.h"
 
 namespace Console {
 namespace {
@@ -91,7 +95,26 @@ void OnFatalSignal(int signo) {
 }
 
 void OnMemoryExhausted() {
-  RunError(203, "heap allocation");
+  Pc::RunError(203, "heap allocation");
+}
+
+// The end for a run-time error. The report is formatted into a fixed buffer:
+// under memory exhaustion this runs as the allocation-failure handler.
+[[noreturn]] void EndForRunError(int number, std::string_view place) {
+  ending = true;
+  // The report stands on a line of its own: a fresh one, or the progress
+  // line cleared.
+  const bool midLine = CursorColumn() != 1;
+  const bool terminal = ConsoleIsTerminal();
+  StopConsole();
+  RemoveUnfinishedFiles();
+  const char* lead = midLine ? "\r\n" : terminal ? "\x1b[K" : "";  // erase to the end of the line
+  char report[192];
+  const int n =
+      std::snprintf(report, sizeof report, "%sRuntime error %d at %.*s.\r\n", lead, number,
+                    static_cast<int>(std::min<size_t>(place.size(), 120)), place.data());
+  if (n > 0) WriteStandardOutput(std::string_view(report, std::min<size_t>(n, sizeof report - 1)));
+  _exit(number & 0xFF);
 }
 
 }  // namespace
@@ -104,7 +127,7 @@ void SetArguments(int argc, const char* const* argv) {
 
 void SetArguments(const std::vector<std::string>& words) {
   Words().clear();
-  for (const std::string& word : words) Words().push_back(HostToPc(word));
+  for (const std::string& word : words) Words().push_back(Pc::HostToPc(word));
 }
 
 int ArgCount() {
@@ -137,20 +160,6 @@ void EndProcess(int16_t code) {
   _exit(code & 0xFF);
 }
 
-void RunError(int number, std::string_view place) {
-  ending = true;
-  // The report stands on a line of its own: a fresh one, or the progress
-  // line cleared.
-  const bool midLine = CursorColumn() != 1;
-  const bool terminal = ConsoleIsTerminal();
-  StopConsole();
-  RemoveUnfinishedFiles();
-  std::string report = midLine ? "\r\n" : terminal ? "\x1b[K" : "";  // erase to the end of the line
-  report += "Runtime error " + std::to_string(number) + " at " + std::string(place) + ".\r\n";
-  WriteStandardOutput(report);
-  _exit(number & 0xFF);
-}
-
 void InstallProcessHandlers() {
   for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Handle(signo, OnBreakSignal);
   for (int signo : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) Handle(signo, OnFatalSignal);
@@ -158,6 +167,8 @@ void InstallProcessHandlers() {
   Handle(SIGCONT, OnContinue);
   signal(SIGPIPE, SIG_IGN);
   std::set_new_handler(OnMemoryExhausted);
+  Pc::SetRunErrorEnd(EndForRunError);
+  Pc::SetWaitInterruptHook(CheckBreak);
 }
 
 bool BreakPending() {

@@ -1,6 +1,7 @@
-// The process: its command line, its end, Ctrl-Break, and the run-time error
-// report. Every way out of the program passes EndProcess or RunError, which
-// give the terminal back and remove an unfinished listing.
+// The process: its command line, its end, Ctrl-Break, and the host's end for
+// a run-time error (pc/fault.h). Every way out of the program passes
+// EndProcess or that end, which give the terminal back and remove an
+// unfinished listing.
 #pragma once
 
 #include <cstdint>
@@ -25,13 +26,11 @@ std::string ArgText(int index);
 // listing removed first.
 [[noreturn]] void EndProcess(int16_t code);
 
-// Ends the process for a condition correct use never meets: "Runtime error
-// <number> at <place>." on standard output after the terminal is given back;
-// the status is `number` (201 range, 202 stack, 203 memory).
-[[noreturn]] void RunError(int number, std::string_view place);
-
 // Installs the handlers for Ctrl-Break (SIGINT, SIGTERM, SIGHUP, SIGQUIT),
-// job control (SIGTSTP, SIGCONT), fatal signals and memory exhaustion.
+// job control (SIGTSTP, SIGCONT), fatal signals and memory exhaustion, the
+// end for a run-time error ("Runtime error <number> at <place>." on standard
+// output after the terminal is given back), and Ctrl-Break's check in the
+// PC's waits.
 void InstallProcessHandlers();
 
 // Acts on a Ctrl-Break that arrived since the last check (EndAsBreak), and

@@ -1,5 +1,5 @@
-// The PC speaker and millisecond waits. On a terminal a tone is the
-// terminal's bell; in the plain stream it is silent.
+// The PC speaker. On a terminal a tone is the terminal's bell; in the plain
+// stream it is silent. The waits that time a tone are the PC's (pc/timer.h).
 #pragma once
 
 #include <cstdint>
@@ -9,13 +9,5 @@ namespace Console {
 // Starts a tone of `hz`; 18 Hz and below are ignored.
 void ToneOn(uint16_t hz);
 void ToneOff();
-
-// Waits `ms` milliseconds without using the processor; a Ctrl-Break during
-// the wait ends the process.
-void WaitMs(uint16_t ms);
-
-// Test seam: routes waits to `handler` (which records them instead of
-// waiting); `nullptr` restores real waiting.
-void SetWaitHandler(void (*handler)(uint16_t ms));
 
 }  // namespace Console

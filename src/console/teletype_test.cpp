@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console/con.h"
-#include "console/memory.h"
+#include "pc/memory.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ class Teletype : public testing::Test {
  protected:
   void SetUp() override {
     output.clear();
-    Console::ResetMemory();
+    Pc::ResetMemory();
     Console::StartConsoleOn(Console::NewPlainDisplay([](std::string_view b) { output += b; }));
   }
   void TearDown() override { Console::StopConsole(); }
@@ -20,7 +20,7 @@ class Teletype : public testing::Test {
     std::string text;
     for (uint8_t column = 1; column <= 80; ++column)
       text += static_cast<char>(
-          *Console::MemoryAt(Console::ActiveScreenSeg(), ((row - 1) * 80 + column - 1) * 2));
+          *Pc::MemoryAt(Console::ActiveScreenSeg(), ((row - 1) * 80 + column - 1) * 2));
     return text;
   }
 };
@@ -31,8 +31,7 @@ TEST_F(Teletype, PassesCarriageReturnsAndLineFeedsAsWritten) {
   Console::ConClearToEol();
   Console::ConWrite("\rDone");
   Console::ConEndLine();
-  EXPECT_EQ(output,
-            "Processing: Line 0 (Page 1)\rProcessing: Cross Reference...\rDone\r\n");
+  EXPECT_EQ(output, "Processing: Line 0 (Page 1)\rProcessing: Cross Reference...\rDone\r\n");
 }
 
 TEST_F(Teletype, RightAlignsInTheFieldWidth) {

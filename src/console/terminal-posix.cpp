@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/codepage.h"
 #include "console/keyboard.h"
 #include "console/terminal.h"
+#include "pc/codepage.h"
 
 namespace Console {
 namespace {
@@ -113,6 +113,13 @@ std::string_view TerminalName() {
 bool TerminalIsDumb() {
   const std::string_view term = TerminalName();
   return term.empty() || term == "dumb";
+}
+
+bool TerminalShowsColours(std::string_view name) {
+  if (name.empty() || name == "dumb") return false;
+  const bool vtSeries =
+      name.size() > 2 && name.substr(0, 2) == "vt" && name[2] >= '0' && name[2] <= '9';
+  return !vtSeries || name.find("color") != std::string_view::npos;
 }
 
 bool TerminalIsLinuxConsole() {

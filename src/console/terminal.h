@@ -57,6 +57,12 @@ std::string_view TerminalName();
 // control sequences, to which the console writes only text.
 bool TerminalIsDumb();
 
+// True unless the terminal named `name` (TerminalName) shows no colours: no
+// name, a dumb terminal, or a DEC VT-series name (vt52, vt100, vt220, ...)
+// without "color" in it. Everything else (xterm, screen, tmux, linux, rxvt,
+// ...) shows colours.
+bool TerminalShowsColours(std::string_view name);
+
 // True on the Linux console (TERM=linux...), which has its own cursor-shape
 // sequence and does not know DECSCUSR.
 bool TerminalIsLinuxConsole();

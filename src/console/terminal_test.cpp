@@ -33,4 +33,18 @@ TEST(CursorStyleReset, TheReportedStyleElseTerminfoElseTheFamilysDefault) {
     EXPECT_EQ(CursorStyleReset(c.reported, c.terminfoReset, c.family), c.bytes) << c.name;
 }
 
+TEST(TerminalShowsColours, UnlessItIsDumbOrAPlainVtSeriesTerminal) {
+  struct Case {
+    const char* term;
+    bool colours;
+  };
+  const Case cases[] = {
+      {"", false},           {"dumb", false},          {"vt100", false},       {"vt220", false},
+      {"vt52", false},       {"xterm-256color", true}, {"xterm", true},        {"linux", true},
+      {"screen", true},      {"tmux-256color", true},  {"rxvt-unicode", true}, {"vte", true},
+      {"vt100-color", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Console::TerminalShowsColours(c.term), c.colours) << c.term;
+}
+
 }  // namespace

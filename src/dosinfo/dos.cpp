@@ -1,7 +1,7 @@
 #include "dosinfo/dos.h"
 
-#include "console/memory.h"
-#include "console/service.h"
+#include "pc/memory.h"
+#include "pc/service.h"
 
 namespace QWdos {
 namespace {
@@ -29,25 +29,25 @@ constexpr size_t AsciizMaxChars = 79;
 double DosVersion() {
   RegisterBlock regs;
   regs.AX = 0x3000;
-  Console::ServiceCall(DosInt, regs);
+  Pc::ServiceCall(DosInt, regs);
   return LowByte(regs.AX) + HighByte(regs.AX) / 100.0;
 }
 
 // The national settings of the current country: function 38h, AL = 0, with
 // DS:DX on a buffer in the transfer area.
 void GetCountry(CountryInfo& info) {
-  const uint16_t seg = Console::TransferSeg, off = 0;
-  auto byteAt = [&](uint16_t at) { return *Console::MemoryAt(seg, off + at); };
+  const uint16_t seg = Pc::TransferSeg, off = 0;
+  auto byteAt = [&](uint16_t at) { return *Pc::MemoryAt(seg, off + at); };
   auto wordAt = [&](uint16_t at) { return MakeWord(byteAt(at + 1), byteAt(at)); };
   auto charAt = [&](uint16_t at) { return static_cast<char>(byteAt(at)); };
   // The answer is not checked: a failed query leaves the buffer as cleared here.
-  for (uint16_t i = 0; i < CountryBufferBytes; ++i) *Console::MemoryAt(seg, off + i) = 0;
+  for (uint16_t i = 0; i < CountryBufferBytes; ++i) *Pc::MemoryAt(seg, off + i) = 0;
 
   RegisterBlock regs;
   regs.AX = 0x3800;
   regs.DS = seg;
   regs.DX = off;
-  Console::ServiceCall(DosInt, regs);
+  Pc::ServiceCall(DosInt, regs);
 
   info.CountryCode = regs.BX;
   info.DateFormat = LowByte(wordAt(DateFormatAt));
@@ -55,7 +55,7 @@ void GetCountry(CountryInfo& info) {
   info.TimeSep = charAt(TimeSepAt);
   info.TimeFormat = byteAt(TimeFormatAt);
   info.CurrencySymbol =
-      AsciizToText(Console::MemoryAt(seg, off + CurrencyAt)).substr(0, CurrencySymbolChars);
+      AsciizToText(Pc::MemoryAt(seg, off + CurrencyAt)).substr(0, CurrencySymbolChars);
   info.CurrencyFormat = byteAt(CurrencyFormatAt);
   info.ThousandsSep = charAt(ThousandsAt);
   info.DecimalSep = charAt(DecimalAt);
@@ -72,7 +72,7 @@ void NoDate(uint16_t&, uint16_t&, uint16_t&, uint16_t&) {}
 void SystemTime(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundredths) {
   RegisterBlock regs;
   regs.AX = 0x2C00;
-  Console::ServiceCall(DosInt, regs);
+  Pc::ServiceCall(DosInt, regs);
   hour = HighByte(regs.CX);
   minute = LowByte(regs.CX);
   second = HighByte(regs.DX);
@@ -82,7 +82,7 @@ void SystemTime(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hu
 void SystemDate(uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& dayOfWeek) {
   RegisterBlock regs;
   regs.AX = 0x2A00;
-  Console::ServiceCall(DosInt, regs);
+  Pc::ServiceCall(DosInt, regs);
   year = regs.CX;
   month = HighByte(regs.DX);
   day = LowByte(regs.DX);

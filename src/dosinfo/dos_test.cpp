@@ -12,8 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "console/memory.h"
-#include "console/service.h"
+#include "pc/memory.h"
+#include "pc/service.h"
 #include "support/run_qrf.h"
 
 namespace {
@@ -52,7 +52,7 @@ void ScriptedDosService(RegisterBlock& regs) {
         break;
       }
       for (size_t i = 0; i < s.countryBuffer.size(); ++i)
-        *Console::MemoryAt(regs.DS, static_cast<uint16_t>(regs.DX + i)) = s.countryBuffer[i];
+        *Pc::MemoryAt(regs.DS, static_cast<uint16_t>(regs.DX + i)) = s.countryBuffer[i];
       regs.BX = s.countryCode;
       break;
     case 0x2C:
@@ -68,7 +68,7 @@ void ScriptedDosService(RegisterBlock& regs) {
       SetLowByte(regs.AX, s.dayOfWeek);
       break;
     default:
-      Console::NotEmulated(regs);
+      Pc::NotEmulated(regs);
   }
 }
 
@@ -76,10 +76,10 @@ class ScriptedDosTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Script() = ScriptedDos{};
-    Console::SetServiceHandler(0x21, ScriptedDosService);
+    Pc::SetServiceHandler(0x21, ScriptedDosService);
   }
   void TearDown() override {
-    Console::ResetServiceHandlers();
+    Pc::ResetServiceHandlers();
     QWdos::TimeHook = QWdos::SystemTime;
     QWdos::DateHook = QWdos::SystemDate;
   }
@@ -174,7 +174,7 @@ TEST_F(ScriptedDosTest, CurrencySymbolIsCutToSixCharacters) {
 
 TEST_F(ScriptedDosTest, FailedCountryQueryLeavesEmptySettings) {
   // Left over from an earlier use of the transfer area.
-  for (uint16_t i = 0; i < 64; ++i) *Console::MemoryAt(Console::TransferSeg, i) = 'x';
+  for (uint16_t i = 0; i < 64; ++i) *Pc::MemoryAt(Pc::TransferSeg, i) = 'x';
   QWdos::StartUp();
   EXPECT_EQ(Fields(QWdos::Country), Fields(CountryInfo{}));
 }
@@ -280,14 +280,14 @@ CountryInfo WantedCountry(uint16_t code, uint16_t dateFormat, char dateSep, char
 }
 
 TEST(HostCountry, CLocaleGivesTheDefaultCountryWithTheCLocalesFormats) {
-  Console::ResetServiceHandlers();
+  Pc::ResetServiceHandlers();
   ScopedEnv lcAll("LC_ALL", "C");
   QWdos::StartUp();
   // C's dates are %m/%d/%y and its times %H:%M:%S; it has no currency and no
   // grouping, which DOS's default country (USA) fills in.
   EXPECT_EQ(Fields(QWdos::Country),
             Fields(WantedCountry(1, 0, '/', ':', 1, "$", 0, ',', '.', 2, ',')));
-  EXPECT_EQ(*Console::MemoryAt(0x0070, 0x0000), 0xCB);  // a far return, never called
+  EXPECT_EQ(*Pc::MemoryAt(0x0070, 0x0000), 0xCB);  // a far return, never called
 }
 
 TEST(HostCountry, DanishLocaleGivesDenmark) {
@@ -297,7 +297,7 @@ TEST(HostCountry, DanishLocaleGivesDenmark) {
   const int status = std::system(command.c_str());
   if (!QrfTest::FileExists(target + "/LC_MONETARY"))
     GTEST_SKIP() << "localedef could not make da_DK.UTF-8 (status " << status << ")";
-  Console::ResetServiceHandlers();
+  Pc::ResetServiceHandlers();
   ScopedEnv locPath("LOCPATH", localeDir.Path());
   ScopedEnv lcAll("LC_ALL", "da_DK.UTF-8");
   QWdos::StartUp();

@@ -10,6 +10,7 @@
 #include "engine/report.h"
 #include "engine/runstate.h"
 #include "engine/scanner.h"
+#include "pc/timer.h"
 
 namespace Qrf {
 namespace {
@@ -68,7 +69,7 @@ void Finish(int16_t code, std::string_view message) {
 
 void Beep() {
   Console::ToneOn(50);
-  Console::WaitMs(50);
+  Pc::WaitMs(50);
   Console::ToneOff();
 }
 

@@ -8,6 +8,7 @@
 #include "console/process.h"
 #include "engine/reserved.h"
 #include "engine/runstate.h"
+#include "pc/fault.h"
 
 namespace Qrf {
 namespace {
@@ -36,7 +37,7 @@ class Pool {
   };
   void Grow() {
     T* chunk = static_cast<T*>(std::aligned_alloc(64, ChunkSize * sizeof(T)));
-    if (!chunk) Console::RunError(203, "AddRef");
+    if (!chunk) Pc::RunError(203, "AddRef");
     chunks_.emplace_back(chunk);
     capacity_ = ChunkSize;
     used_ = 0;
@@ -128,7 +129,7 @@ class KeyTable {
     try {
       slots_.assign(size, nullptr);
     } catch (const std::bad_alloc&) {
-      Console::RunError(203, "AddRef");
+      Pc::RunError(203, "AddRef");
     }
     mask_ = size - 1;
     for (IdentNode* node : old)

@@ -93,8 +93,8 @@ class EditLineTest : public KeyInputTest {
     return attrs;
   }
   static Shown ScreenNow() {
-    Shown now{Console::CursorColumn(), Console::CursorRow(), Console::CurrentCursorShape(), {}};
-    std::copy(Cell(1, 1), Cell(1, 1) + Console::ScreenBytes, now.screen.begin());
+    Shown now{Console::CursorColumn(), Console::CursorRow(), Pc::CurrentCursorShape(), {}};
+    std::copy(Cell(1, 1), Cell(1, 1) + Pc::ScreenBytes, now.screen.begin());
     return now;
   }
 
@@ -432,7 +432,7 @@ TEST_F(EditLineTest, ShowsTheModeInTheCursorShapeAndRestoresTheShapeBefore) {
   // Overwrite mode, the underline; insert mode, the half-height block.
   EXPECT_EQ(shapes, (std::vector<uint16_t>{0x0607, 0x0508, 0x0607}));
   EXPECT_EQ(QWcrt::GetCursorShape(), 0x0102);
-  EXPECT_EQ(Console::CurrentCursorShape(), 0x0102);
+  EXPECT_EQ(Pc::CurrentCursorShape(), 0x0102);
 
   Recorded() = Record{};
   QWgetinp::EditOptions |= QWgetinp::eoInsert;
@@ -441,15 +441,15 @@ TEST_F(EditLineTest, ShowsTheModeInTheCursorShapeAndRestoresTheShapeBefore) {
   ASSERT_EQ(Recorded().syncs.size(), 2u);
   EXPECT_EQ(Recorded().syncs[0].cursorShape, 0x0508);
   EXPECT_EQ(Recorded().syncs[1].cursorShape, 0x0607);
-  EXPECT_EQ(Console::CurrentCursorShape(), 0x0102);
+  EXPECT_EQ(Pc::CurrentCursorShape(), 0x0102);
 }
 
 TEST_F(EditLineTest, UsesTheMonochromeShapesInMode7) {
-  Console::SetServiceHandler(0x10, [](RegisterBlock& regs) {
+  Pc::SetServiceHandler(0x10, [](RegisterBlock& regs) {
     if (HighByte(regs.AX) == 0x0F)
       SetLowByte(regs.AX, 7);
     else
-      Console::VideoService(regs);
+      Pc::VideoService(regs);
   });
   QWcrt::StartUp();
   Console::ScriptKeyboard(Ins + Enter);
@@ -457,7 +457,7 @@ TEST_F(EditLineTest, UsesTheMonochromeShapesInMode7) {
   ASSERT_EQ(Recorded().syncs.size(), 2u);
   EXPECT_EQ(Recorded().syncs[0].cursorShape, 0x0B0C);
   EXPECT_EQ(Recorded().syncs[1].cursorShape, 0x070C);
-  EXPECT_EQ(Console::CurrentCursorShape(), 0x0B0C);  // the shape before the edit
+  EXPECT_EQ(Pc::CurrentCursorShape(), 0x0B0C);  // the shape before the edit
 }
 
 // A console whose attribute is white on blue (with the blink bit, which

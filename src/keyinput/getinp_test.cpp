@@ -248,10 +248,10 @@ class GetKeyHookTest : public GetKeyIdleTest {
   }
   // A mouse whose next status is a move of 8 down from the reference: cursor down.
   static void MouseMovedDown() {
-    Console::InstallMouseDriver();
+    Pc::InstallMouseDriver();
     QWmouse::StartUp();
     QWmouse::MouseRefX = QWmouse::MouseRefY = 100;
-    Console::MoveMouse(100, 108);
+    Pc::MoveMouse(100, 108);
   }
 };
 

@@ -18,15 +18,16 @@
 #include "console/con.h"
 #include "console/display.h"
 #include "console/keyboard.h"
-#include "console/memory.h"
-#include "console/mousedriver.h"
-#include "console/regs.h"
-#include "console/service.h"
 #include "console/sound.h"
-#include "console/video.h"
 #include "dosinfo/dos.h"
 #include "keyinput/getinp.h"
 #include "mouse/mouse.h"
+#include "pc/memory.h"
+#include "pc/mousedriver.h"
+#include "pc/regs.h"
+#include "pc/service.h"
+#include "pc/timer.h"
+#include "pc/video.h"
 #include "screen/crt.h"
 
 namespace KeyTest {
@@ -46,7 +47,7 @@ inline const std::string Home = Ext(71), Up = Ext(72), PgUp = Ext(73), Left = Ex
 struct Shown {
   uint8_t column, row;   // the console cursor
   uint16_t cursorShape;  // the shape word the video BIOS was last given
-  std::array<uint8_t, Console::ScreenBytes> screen;
+  std::array<uint8_t, Pc::ScreenBytes> screen;
 
   char Char(int column, int row) const { return static_cast<char>(screen[Offset(column, row)]); }
   uint8_t Attr(int column, int row) const { return screen[Offset(column, row) + 1]; }
@@ -70,7 +71,7 @@ inline Record& Recorded() {
 
 // The cell of screen memory at (column, row).
 inline uint8_t* Cell(int column, int row) {
-  return Console::MemoryAt(QWcrt::ScreenSeg, static_cast<uint16_t>(Shown::Offset(column, row)));
+  return Pc::MemoryAt(QWcrt::ScreenSeg, static_cast<uint16_t>(Shown::Offset(column, row)));
 }
 
 class RecordingDisplay final : public Console::Display {
@@ -83,9 +84,9 @@ class RecordingDisplay final : public Console::Display {
   void Bell() override { ++Recorded().tones; }
   void Sync() override {
     Record& r = Recorded();
-    Shown shown{Console::CursorColumn(), Console::CursorRow(), Console::CurrentCursorShape(), {}};
+    Shown shown{Console::CursorColumn(), Console::CursorRow(), Pc::CurrentCursorShape(), {}};
     const uint8_t* screen = Cell(1, 1);
-    std::copy(screen, screen + Console::ScreenBytes, shown.screen.begin());
+    std::copy(screen, screen + Pc::ScreenBytes, shown.screen.begin());
     r.syncs.push_back(shown);
     if (r.onSync) r.onSync(r.syncs.size() - 1);
   }
@@ -110,7 +111,7 @@ struct TickingClock {
         regs.DX = MakeWord(6, 1);
         break;
       default:
-        Console::DosService(regs);
+        Pc::DosService(regs);
     }
   }
 };
@@ -153,17 +154,17 @@ class KeyInputTest : public ::testing::Test {
   virtual uint8_t ConsoleAttr() const { return 0x07; }
 
   void SetUp() override {
-    Console::ResetMemory();
-    Console::ResetVideo();
-    Console::ResetServiceHandlers();
-    Console::RemoveMouseDriver();
+    Pc::ResetMemory();
+    Pc::ResetVideo();
+    Pc::ResetServiceHandlers();
+    Pc::RemoveMouseDriver();
     Console::ResetKeyboard();
     // Where the console's cursor starts, on the screen the console uses.
-    *Console::MemoryAt(Console::ActiveScreenSeg(), (24 * 80) * 2 + 1) = ConsoleAttr();
+    *Pc::MemoryAt(Console::ActiveScreenSeg(), (24 * 80) * 2 + 1) = ConsoleAttr();
     Console::StartConsoleOn(std::make_unique<RecordingDisplay>());
-    Console::SetWaitHandler([](uint16_t ms) { Recorded().waits.push_back(ms); });
+    Pc::SetWaitHandler([](uint16_t ms) { Recorded().waits.push_back(ms); });
     TickingClock::ticks = 0;
-    Console::SetServiceHandler(0x21, TickingClock::Handler);
+    Pc::SetServiceHandler(0x21, TickingClock::Handler);
     QWcrt::StartUp();
     QWdos::StartUp();
     QWmouse::StartUp();
@@ -176,9 +177,9 @@ class KeyInputTest : public ::testing::Test {
     Recorded().onSync = nullptr;
     Console::StopConsole();
     Console::ResetKeyboard();
-    Console::SetWaitHandler(nullptr);
-    Console::ResetServiceHandlers();
-    Console::RemoveMouseDriver();
+    Pc::SetWaitHandler(nullptr);
+    Pc::ResetServiceHandlers();
+    Pc::RemoveMouseDriver();
     QWgetinp::ResetSettings();
   }
 

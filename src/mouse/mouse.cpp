@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "console/process.h"
-#include "console/service.h"
-#include "console/sound.h"
+#include "pc/fault.h"
+#include "pc/service.h"
+#include "pc/timer.h"
 
 namespace QWmouse {
 namespace {
@@ -21,18 +21,18 @@ constexpr int BottomEdge = 190, RightEdge = 300;
 constexpr uint16_t ButtonWaitMs = 100;
 
 void Call(MouseDevice& mouse) {
-  Console::ServiceCall(static_cast<uint8_t>(mouse.IntNo), mouse.Regs);
+  Pc::ServiceCall(static_cast<uint8_t>(mouse.IntNo), mouse.Regs);
 }
 
 // A driver word taken into a signed 16-bit position.
 int16_t Position(uint16_t word) {
-  if (word > 0x7FFF) Console::RunError(201, "ReadStatus");
+  if (word > 0x7FFF) Pc::RunError(201, "ReadStatus");
   return static_cast<int16_t>(word);
 }
 
 // A position taken as a new reference, which cannot be negative.
 uint16_t Reference(int position) {
-  if (position < 0) Console::RunError(201, "MouseKey");
+  if (position < 0) Pc::RunError(201, "MouseKey");
   return static_cast<uint16_t>(position);
 }
 
@@ -74,7 +74,7 @@ void MouseDevice::ReadStatus() {
 }
 
 void MouseDevice::SetPosition(int16_t x, int16_t y) {
-  if (x < 0 || y < 0) Console::RunError(201, "SetPosition");
+  if (x < 0 || y < 0) Pc::RunError(201, "SetPosition");
   if (!Present) return;
   Regs.AX = 0x0004;
   Regs.CX = static_cast<uint16_t>(x);
@@ -112,7 +112,7 @@ void MouseKey(uint8_t& key, const KeySet& allowed) {
   }
   if (Mouse.ButtonState != 0) {
     key = Mouse.ButtonState == 1 ? KeyEnter : KeyEscape;
-    Console::WaitMs(ButtonWaitMs);
+    Pc::WaitMs(ButtonWaitMs);
   }
   if (!allowed.test(key)) key = 0;
 }

@@ -6,7 +6,7 @@
 #include <bitset>
 #include <cstdint>
 
-#include "console/regs.h"
+#include "pc/regs.h"
 
 namespace QWmouse {
 

@@ -10,9 +10,9 @@
 #include <tuple>
 #include <vector>
 
-#include "console/mousedriver.h"
-#include "console/service.h"
-#include "console/sound.h"
+#include "pc/mousedriver.h"
+#include "pc/service.h"
+#include "pc/timer.h"
 
 namespace {
 
@@ -33,32 +33,32 @@ std::vector<RegisterBlock>& DriverCalls() {
 
 void RecordingDriver(RegisterBlock& regs) {
   DriverCalls().push_back(regs);
-  Console::MouseService(regs);
+  Pc::MouseService(regs);
 }
 
 class MouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Console::ResetServiceHandlers();
-    Console::RemoveMouseDriver();
+    Pc::ResetServiceHandlers();
+    Pc::RemoveMouseDriver();
     Waits().clear();
     DriverCalls().clear();
-    Console::SetWaitHandler([](uint16_t ms) { Waits().push_back(ms); });
+    Pc::SetWaitHandler([](uint16_t ms) { Waits().push_back(ms); });
   }
   void TearDown() override {
-    Console::SetWaitHandler(nullptr);
-    Console::ResetServiceHandlers();
-    Console::RemoveMouseDriver();
+    Pc::SetWaitHandler(nullptr);
+    Pc::ResetServiceHandlers();
+    Pc::RemoveMouseDriver();
     QWmouse::StartUp();
   }
 };
 
 std::tuple<int, int> Pointer() {
-  return {Console::MousePointerX(), Console::MousePointerY()};
+  return {Pc::MousePointerX(), Pc::MousePointerY()};
 }
 
 TEST_F(MouseTest, StartUpWithADriverFillsTheObject) {
-  Console::InstallMouseDriver(
+  Pc::InstallMouseDriver(
       {.buttonCount = 3, .version = 0x0626, .mouseType = 4, .irq = 12, .language = 2});
   QWmouse::StartUp();
   EXPECT_TRUE(Mouse.Present);
@@ -71,8 +71,8 @@ TEST_F(MouseTest, StartUpWithADriverFillsTheObject) {
 }
 
 TEST_F(MouseTest, InitCallsResetVersionLanguageThenPosition) {
-  Console::InstallMouseDriver();
-  Console::SetServiceHandler(0x33, RecordingDriver);
+  Pc::InstallMouseDriver();
+  Pc::SetServiceHandler(0x33, RecordingDriver);
   QWmouse::StartUp();
   std::vector<uint16_t> functions;
   for (const RegisterBlock& call : DriverCalls()) functions.push_back(call.AX);
@@ -81,10 +81,10 @@ TEST_F(MouseTest, InitCallsResetVersionLanguageThenPosition) {
 }
 
 TEST_F(MouseTest, VersionAnswerFFFFGivesZeros) {
-  Console::InstallMouseDriver({.version = 0x0700, .mouseType = 2, .irq = 4});
+  Pc::InstallMouseDriver({.version = 0x0700, .mouseType = 2, .irq = 4});
   QWmouse::StartUp();
   ASSERT_EQ(Mouse.DriverVersion, 0x0700);
-  Console::InstallMouseDriver({.buttonCount = 3, .knowsVersion = false, .language = 1});
+  Pc::InstallMouseDriver({.buttonCount = 3, .knowsVersion = false, .language = 1});
   Mouse.Init(10, 20);
   EXPECT_TRUE(Mouse.Present);
   EXPECT_EQ(std::tuple(Mouse.ButtonCount, Mouse.DriverVersion, Mouse.MouseType, Mouse.Irq,
@@ -93,7 +93,7 @@ TEST_F(MouseTest, VersionAnswerFFFFGivesZeros) {
 }
 
 TEST_F(MouseTest, AbsentDriverSetsNothingElseAndIsNeverCalledAgain) {
-  Console::SetServiceHandler(0x33, RecordingDriver);
+  Pc::SetServiceHandler(0x33, RecordingDriver);
   Mouse.ButtonCount = 9, Mouse.Irq = 7, Mouse.MouseType = 6, Mouse.DriverVersion = 5;
   Mouse.MsgLanguage = 4, Mouse.X = 11, Mouse.Y = 22, Mouse.ButtonState = 3, Mouse.IntNo = 0;
   Mouse.Init(320, 200);
@@ -110,10 +110,10 @@ TEST_F(MouseTest, AbsentDriverSetsNothingElseAndIsNeverCalledAgain) {
 }
 
 TEST_F(MouseTest, ReadStatusAndSetPosition) {
-  Console::InstallMouseDriver();
+  Pc::InstallMouseDriver();
   QWmouse::StartUp();
-  Console::MoveMouse(123, 45);
-  Console::HoldMouseButtons(2);
+  Pc::MoveMouse(123, 45);
+  Pc::HoldMouseButtons(2);
   Mouse.ReadStatus();
   EXPECT_EQ(std::tuple(Mouse.PosX(), Mouse.PosY(), Mouse.Buttons()), std::tuple(123, 45, 2));
 
@@ -124,9 +124,9 @@ TEST_F(MouseTest, ReadStatusAndSetPosition) {
 }
 
 TEST_F(MouseTest, EveryCallGoesThroughTheOneRegisterBlock) {
-  Console::InstallMouseDriver();
+  Pc::InstallMouseDriver();
   QWmouse::StartUp();
-  Console::SetServiceHandler(0x33, RecordingDriver);
+  Pc::SetServiceHandler(0x33, RecordingDriver);
   Mouse.Regs.SI = 0x1234, Mouse.Regs.BP = 0x5678, Mouse.Regs.DX = 0x9ABC;
   Mouse.ReadStatus();
   ASSERT_EQ(DriverCalls().size(), 1u);
@@ -201,9 +201,9 @@ const KeyCase KeyCases[] = {
 TEST_F(MouseTest, MouseKeyRules) {
   for (const KeyCase& c : KeyCases) {
     SCOPED_TRACE(c.name);
-    Console::InstallMouseDriver();
+    Pc::InstallMouseDriver();
     QWmouse::StartUp();
-    Console::MoveMouse(100, 100);
+    Pc::MoveMouse(100, 100);
     QWmouse::MouseRefX = QWmouse::MouseRefY = 100;
     KeySet allowed;
     allowed.set();
@@ -211,8 +211,8 @@ TEST_F(MouseTest, MouseKeyRules) {
     for (size_t i = 0; i < c.steps.size(); ++i) {
       const Step& step = c.steps[i];
       Waits().clear();
-      Console::MoveMouse(step.x, step.y);
-      Console::HoldMouseButtons(step.buttons);
+      Pc::MoveMouse(step.x, step.y);
+      Pc::HoldMouseButtons(step.buttons);
       uint8_t key = 0;
       MouseKey(key, allowed);
       EXPECT_EQ(key, step.key) << "step " << i;
@@ -225,7 +225,7 @@ TEST_F(MouseTest, MouseKeyRules) {
 }
 
 TEST_F(MouseTest, FirstCallAfterStartUpMeasuresTheStartPosition) {
-  Console::InstallMouseDriver();
+  Pc::InstallMouseDriver();
   QWmouse::StartUp();
   uint8_t key = 0;
   KeySet allowed;
@@ -238,9 +238,9 @@ TEST_F(MouseTest, FirstCallAfterStartUpMeasuresTheStartPosition) {
 }
 
 TEST_F(MouseTest, KeyGivenInStaysWhenTheMouseGivesNone) {
-  Console::InstallMouseDriver();
+  Pc::InstallMouseDriver();
   QWmouse::StartUp();
-  Console::MoveMouse(100, 100);
+  Pc::MoveMouse(100, 100);
   KeySet allowed;
   allowed.set('A');
   uint8_t key = 'A';
@@ -282,7 +282,7 @@ void FarOffDriver(RegisterBlock& regs) {
 }
 
 TEST_F(MouseDeathTest, ReadStatusRefusesCoordinatesBeyond32767) {
-  Console::SetServiceHandler(0x33, FarOffDriver);
+  Pc::SetServiceHandler(0x33, FarOffDriver);
   QWmouse::StartUp();
   using Words = std::pair<uint16_t, uint16_t>;
   for (auto [cx, dx] : {Words{0x8000, 10}, Words{10, 0xFFFF}}) {

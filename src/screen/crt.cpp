@@ -1,6 +1,7 @@
 #include "screen/crt.h"
 
 #include "console/sound.h"
+#include "pc/timer.h"
 
 namespace QWcrt {
 
@@ -12,7 +13,7 @@ void StartUp() {
 
 void ErrorClick() {
   Console::ToneOn(3712);
-  Console::WaitMs(25);
+  Pc::WaitMs(25);
   Console::ToneOff();
 }
 

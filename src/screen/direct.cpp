@@ -1,6 +1,6 @@
 #include "screen/direct.h"
 
-#include "console/memory.h"
+#include "pc/memory.h"
 #include "screen/video.h"
 
 namespace QWcrt {
@@ -15,7 +15,7 @@ uint16_t CellOffset(int column, int row) {
 
 // The cell at `offset` of the screen segment.
 uint8_t* CellAt(uint16_t offset) {
-  return Console::MemoryAt(ScreenSeg, offset);
+  return Pc::MemoryAt(ScreenSeg, offset);
 }
 
 // Runs `perCell` on every cell of the rectangle, row after row from the top

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "console/memory.h"
-#include "console/service.h"
+#include "pc/memory.h"
+#include "pc/service.h"
 #include "screen/crt.h"
 
 namespace {
@@ -22,22 +22,22 @@ using QWcrt::SaveRect;
 class DirectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Console::ResetMemory();
-    Console::ResetServiceHandlers();
+    Pc::ResetMemory();
+    Pc::ResetServiceHandlers();
     QWcrt::StartUp();
     ASSERT_EQ(QWcrt::ScreenSeg, 0xB800);
   }
 
   static const uint8_t* Cell(int column, int row) {
-    return Console::MemoryAt(QWcrt::ScreenSeg,
-                             static_cast<uint16_t>(((row - 1) * 80 + (column - 1)) * 2));
+    return Pc::MemoryAt(QWcrt::ScreenSeg,
+                        static_cast<uint16_t>(((row - 1) * 80 + (column - 1)) * 2));
   }
   static char Char(int column, int row) { return static_cast<char>(Cell(column, row)[0]); }
   static uint8_t Attr(int column, int row) { return Cell(column, row)[1]; }
 
   static std::vector<uint8_t> Screen() {
     const uint8_t* s = Cell(1, 1);
-    return {s, s + Console::ScreenBytes};
+    return {s, s + Pc::ScreenBytes};
   }
 
   // Every cell differs from its neighbours, so a misplaced copy shows.
@@ -71,7 +71,7 @@ TEST_F(DirectTest, PutTextRunsOnPastColumn80) {
       {80, 24, "pq", 1, 25},  // onto the last row
   };
   for (const Case& c : cases) {
-    Console::ResetMemory();
+    Pc::ResetMemory();
     PutText(c.column, c.row, 0x4F, c.text);
     const int length = static_cast<int>(std::strlen(c.text));
     EXPECT_EQ(Char(c.column, c.row), c.text[0]) << c.text;
@@ -90,10 +90,10 @@ TEST_F(DirectTest, PutTextOfAnEmptyTextChangesNothing) {
 }
 
 TEST_F(DirectTest, PutTextWritesTheMonochromeScreenInMode7) {
-  QWcrt::ScreenSeg = Console::MonoScreenSeg;
+  QWcrt::ScreenSeg = Pc::MonoScreenSeg;
   PutText(1, 1, 0x70, "M");
-  EXPECT_EQ(*Console::MemoryAt(0xB000, 0), 'M');
-  EXPECT_EQ(*Console::MemoryAt(0xB800, 0), ' ');
+  EXPECT_EQ(*Pc::MemoryAt(0xB000, 0), 'M');
+  EXPECT_EQ(*Pc::MemoryAt(0xB800, 0), ' ');
 }
 
 TEST_F(DirectTest, FillRectOfOneCellChangesExactlyThatCell) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/service.h"
+#include "pc/service.h"
 #include "screen/crt.h"
 
 namespace {
@@ -17,7 +17,7 @@ using QWcrt::ScreenRect;
 class RectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Console::ResetServiceHandlers();
+    Pc::ResetServiceHandlers();
     QWcrt::StartUp();
   }
   void TearDown() override {

@@ -1,6 +1,7 @@
 #include "screen/strings.h"
 
 #include "console/process.h"
+#include "pc/fault.h"
 
 namespace QWcrt {
 
@@ -9,10 +10,12 @@ void StrUpper(char* text, size_t length) {
     if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 32);
 }
 
-void StrUpper(std::string& text) { StrUpper(text.data(), text.size()); }
+void StrUpper(std::string& text) {
+  StrUpper(text.data(), text.size());
+}
 
 std::string FillChars(uint8_t width, uint8_t used, char fill) {
-  if (used > width) Console::RunError(201, "FillChars");
+  if (used > width) Pc::RunError(201, "FillChars");
   return std::string(width - used, fill);
 }
 

@@ -1,14 +1,15 @@
 #include "screen/video.h"
 
-#include "console/memory.h"
 #include "console/process.h"
-#include "console/regs.h"
-#include "console/service.h"
+#include "pc/fault.h"
+#include "pc/memory.h"
+#include "pc/regs.h"
+#include "pc/service.h"
 
 namespace QWcrt {
 
 uint8_t VideoMode = 3;
-uint16_t ScreenSeg = Console::ColourScreenSeg;
+uint16_t ScreenSeg = Pc::ColourScreenSeg;
 uint16_t CursorShape = 0;
 
 namespace {
@@ -23,9 +24,9 @@ constexpr uint8_t MonochromeMode = 7;
 void DetectVideo() {
   RegisterBlock regs;
   SetHighByte(regs.AX, GetVideoMode);
-  Console::ServiceCall(VideoInterrupt, regs);
+  Pc::ServiceCall(VideoInterrupt, regs);
   VideoMode = LowByte(regs.AX);
-  ScreenSeg = VideoMode == MonochromeMode ? Console::MonoScreenSeg : Console::ColourScreenSeg;
+  ScreenSeg = VideoMode == MonochromeMode ? Pc::MonoScreenSeg : Pc::ColourScreenSeg;
 }
 
 uint8_t MakeAttr(uint8_t background, uint8_t foreground) {
@@ -43,11 +44,11 @@ void SetCursorShape(uint16_t shape) {
   RegisterBlock regs;
   SetHighByte(regs.AX, SetCursorType);
   regs.CX = shape;
-  Console::ServiceCall(VideoInterrupt, regs);
+  Pc::ServiceCall(VideoInterrupt, regs);
 }
 
 void SetCursorStyle(int style) {
-  if (style < 0 || style >= CursorStyleCount) Console::RunError(201, "SetCursorStyle");
+  if (style < 0 || style >= CursorStyleCount) Pc::RunError(201, "SetCursorStyle");
   const AdapterKind kind = VideoMode == MonochromeMode ? Monochrome : Colour;
   SetCursorShape(CursorShapes[kind][style]);
 }

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "console/memory.h"
-#include "console/regs.h"
-#include "console/service.h"
+#include "pc/memory.h"
+#include "pc/regs.h"
+#include "pc/service.h"
 #include "screen/crt.h"
 
 namespace {
@@ -38,9 +38,9 @@ class VideoTest : public ::testing::Test {
   void SetUp() override {
     ScriptedVideo::mode = 3;
     ScriptedVideo::shapesSet.clear();
-    Console::SetServiceHandler(0x10, ScriptedVideo::Handler);
+    Pc::SetServiceHandler(0x10, ScriptedVideo::Handler);
   }
-  void TearDown() override { Console::ResetServiceHandlers(); }
+  void TearDown() override { Pc::ResetServiceHandlers(); }
 
   void StartInMode(uint8_t mode) {
     ScriptedVideo::mode = mode;
@@ -110,7 +110,7 @@ TEST_F(VideoTest, GetCursorShapeDoesNotAskTheBios) {
   RegisterBlock regs;
   regs.AX = 0x0100;
   regs.CX = 0x0007;
-  Console::ServiceCall(0x10, regs);  // a shape set behind the module's back
+  Pc::ServiceCall(0x10, regs);  // a shape set behind the module's back
   EXPECT_EQ(QWcrt::GetCursorShape(), 0x0607);
 }
 
@@ -126,7 +126,7 @@ TEST_F(VideoTest, DetectVideoReadsOnlyTheMode) {
 }
 
 TEST(VideoStartUp, BuildsTheWholeScreenLast) {
-  Console::ResetServiceHandlers();
+  Pc::ResetServiceHandlers();
   QWcrt::WholeScreen.Init(0, 0, 0, 0);
   QWcrt::StartUp();
   EXPECT_EQ(QWcrt::WholeScreen.Left(), 1);
@@ -167,7 +167,7 @@ TEST(RangeCheckDeathTest, EndsTheRunWithStatus201) {
 }
 
 TEST(RangeCheck, StylesZeroToFourPass) {
-  Console::ResetServiceHandlers();
+  Pc::ResetServiceHandlers();
   for (int style = 0; style <= 4; ++style) QWcrt::SetCursorStyle(style);
   EXPECT_EQ(QWcrt::GetCursorShape(), 0x2607);
 }

@@ -11,9 +11,10 @@
 #include "console/con.h"
 #include "console/display.h"
 #include "console/keyboard.h"
-#include "console/memory.h"
 #include "console/sound.h"
 #include "keyinput/getinp.h"
+#include "pc/memory.h"
+#include "pc/timer.h"
 #include "screen/crt.h"
 
 namespace {
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;
   if (!started) {
     Console::StartConsoleOn(std::make_unique<NoDisplay>());
-    Console::SetWaitHandler([](uint16_t) {});
+    Pc::SetWaitHandler([](uint16_t) {});
     QWcrt::StartUp();
     QWgetinp::StartUp();
     started = true;
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   keys += "\x01x\x1b";
   Console::ScriptKeyboard(keys);
 
-  uint8_t* screen = Console::MemoryAt(QWcrt::ScreenSeg, 0);
+  uint8_t* screen = Pc::MemoryAt(QWcrt::ScreenSeg, 0);
   std::memset(screen, 0x55, 4000);
   QWgetinp::KeySet allowed;
   for (int c = 32; c < 256; ++c) allowed.set(static_cast<size_t>(c));

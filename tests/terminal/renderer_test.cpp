@@ -10,11 +10,12 @@
 #include <string>
 
 #include "console/con.h"
-#include "console/memory.h"
-#include "console/service.h"
 #include "console/sound.h"
 #include "console/terminal.h"
-#include "console/video.h"
+#include "pc/memory.h"
+#include "pc/service.h"
+#include "pc/timer.h"
+#include "pc/video.h"
 #include "screen/crt.h"
 #include "vt_screen.h"
 
@@ -37,10 +38,12 @@ class RendererTest : public ::testing::Test {
   // style `cursorStyle` (DECSCUSR), which the start-up learnt from it.
   void Start(int rows, int columns, int startRow, bool linuxConsole = false,
              const char* term = "xterm-256color", int cursorStyle = 1) {
-    setenv("TERM", term, 1);
-    Console::ResetVideo();
-    Console::ResetMemory();
-    Console::ResetServiceHandlers();
+    // The console chooses the adapter by the terminal's name.
+    Pc::ResetVideo();
+    Pc::SetAdapterMode(Console::TerminalShowsColours(term) ? Pc::ColourTextMode
+                                                           : Pc::MonochromeTextMode);
+    Pc::ResetMemory();
+    Pc::ResetServiceHandlers();
     vt_ = std::make_unique<VtScreen>(rows, columns);
     terminal = vt_.get();
     vt_->Feed("\x1b[" + std::to_string(cursorStyle) + " q");
@@ -54,7 +57,7 @@ class RendererTest : public ::testing::Test {
 
   void TearDown() override {
     Console::StopConsole();
-    Console::SetWaitHandler(nullptr);
+    Pc::SetWaitHandler(nullptr);
     terminal = nullptr;
   }
 
@@ -392,7 +395,7 @@ TEST_F(RendererTest, ClearToEolBlanksTheRestOfTheRow) {
 
 TEST_F(RendererTest, BellsReachTheTerminal) {
   Start(24, 80, 24);
-  Console::SetWaitHandler([](uint16_t) {});
+  Pc::SetWaitHandler([](uint16_t) {});
   Console::ConWrite("\a");
   QWcrt::ErrorClick();
   EXPECT_EQ(vt_->Bells(), 2);

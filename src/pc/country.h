@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace Console {
+namespace Pc {
 
 constexpr size_t CountryBufferBytes = 34;
 using CountryBuffer = std::array<uint8_t, CountryBufferBytes>;
@@ -54,4 +54,4 @@ uint16_t CountryCodeOf(std::string_view territory);
 // country (USA), so every field holds something a DOS program can use.
 CountryBuffer MakeCountryBuffer(const HostNational& host);
 
-}  // namespace Console
+}  // namespace Pc

@@ -1,11 +1,11 @@
-#include "console/country.h"
+#include "pc/country.h"
 
 #include <optional>
 #include <vector>
 
-#include "console/codepage.h"
+#include "pc/codepage.h"
 
-namespace Console {
+namespace Pc {
 namespace {
 
 // The buffer's layout in DOS 3 and later; every text field is zero-terminated.
@@ -254,4 +254,4 @@ CountryBuffer MakeCountryBuffer(const HostNational& host) {
   return buffer;
 }
 
-}  // namespace Console
+}  // namespace Pc

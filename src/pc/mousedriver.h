@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace Console {
+namespace Pc {
 
 // What an installed driver reports about itself and its mouse.
 struct MouseDriverSetup {
@@ -40,4 +40,4 @@ void HoldMouseButtons(uint16_t buttons);
 int16_t MousePointerX();
 int16_t MousePointerY();
 
-}  // namespace Console
+}  // namespace Pc

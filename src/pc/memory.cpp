@@ -1,9 +1,9 @@
-#include "console/memory.h"
+#include "pc/memory.h"
 
 #include <cstring>
 #include <memory>
 
-namespace Console {
+namespace Pc {
 namespace {
 
 std::unique_ptr<uint8_t[]> NewBlankMemory() {
@@ -34,4 +34,4 @@ void ResetMemory() {
   Memory() = NewBlankMemory();
 }
 
-}  // namespace Console
+}  // namespace Pc

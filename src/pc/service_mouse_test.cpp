@@ -3,15 +3,15 @@
 
 #include <tuple>
 
-#include "console/mousedriver.h"
-#include "console/service.h"
+#include "pc/mousedriver.h"
+#include "pc/service.h"
 
 namespace {
 
 class MouseDriverTest : public ::testing::Test {
  protected:
-  void SetUp() override { Console::ResetServiceHandlers(); }
-  void TearDown() override { Console::RemoveMouseDriver(); }
+  void SetUp() override { Pc::ResetServiceHandlers(); }
+  void TearDown() override { Pc::RemoveMouseDriver(); }
 
   static RegisterBlock Call(uint16_t function, uint16_t cx = 0, uint16_t dx = 0) {
     RegisterBlock regs;
@@ -19,13 +19,13 @@ class MouseDriverTest : public ::testing::Test {
     regs.BX = 0x1111;
     regs.CX = cx;
     regs.DX = dx;
-    Console::ServiceCall(0x33, regs);
+    Pc::ServiceCall(0x33, regs);
     return regs;
   }
 };
 
 TEST_F(MouseDriverTest, AbsentDriverAnswersTheResetWithZero) {
-  EXPECT_FALSE(Console::MouseDriverInstalled());
+  EXPECT_FALSE(Pc::MouseDriverInstalled());
   const RegisterBlock reset = Call(0);
   EXPECT_EQ(std::tie(reset.AX, reset.BX), std::make_tuple(uint16_t{0}, uint16_t{0}));
   const RegisterBlock status = Call(3, 0x2222, 0x3333);
@@ -35,14 +35,14 @@ TEST_F(MouseDriverTest, AbsentDriverAnswersTheResetWithZero) {
 }
 
 TEST_F(MouseDriverTest, InstalledDriverReportsWhatItWasGiven) {
-  Console::InstallMouseDriver({.buttonCount = 3,
-                               .version = 0x0626,
-                               .mouseType = 4,
-                               .irq = 12,
-                               .language = 5,
-                               .x = 10,
-                               .y = 20,
-                               .buttons = 2});
+  Pc::InstallMouseDriver({.buttonCount = 3,
+                          .version = 0x0626,
+                          .mouseType = 4,
+                          .irq = 12,
+                          .language = 5,
+                          .x = 10,
+                          .y = 20,
+                          .buttons = 2});
   const RegisterBlock reset = Call(0);
   EXPECT_EQ(std::tie(reset.AX, reset.BX), std::make_tuple(uint16_t{0xFFFF}, uint16_t{3}));
   // The reset puts the pointer in the middle of the screen; the button stays held.
@@ -56,36 +56,35 @@ TEST_F(MouseDriverTest, InstalledDriverReportsWhatItWasGiven) {
 }
 
 TEST_F(MouseDriverTest, DriverWithoutVersionQueryAnswersFFFF) {
-  Console::InstallMouseDriver({.knowsVersion = false});
+  Pc::InstallMouseDriver({.knowsVersion = false});
   EXPECT_EQ(Call(0x24).AX, 0xFFFF);
 }
 
 TEST_F(MouseDriverTest, PositionsStayInsideTheDriversRange) {
-  Console::InstallMouseDriver();
+  Pc::InstallMouseDriver();
   struct Case {
     int x, y, pointerX, pointerY;
   };
   for (const Case& c : {Case{-5, 250, 0, 199}, Case{700, 50, 639, 50}, Case{639, 199, 639, 199}}) {
     Call(4, static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y));
-    EXPECT_EQ(std::make_tuple(Console::MousePointerX(), Console::MousePointerY()),
+    EXPECT_EQ(std::make_tuple(Pc::MousePointerX(), Pc::MousePointerY()),
               std::make_tuple(c.pointerX, c.pointerY))
         << "set " << c.x << ", " << c.y;
-    Console::MoveMouse(c.x, c.y);
+    Pc::MoveMouse(c.x, c.y);
     const RegisterBlock status = Call(3);
     EXPECT_EQ(std::make_tuple(status.CX, status.DX), std::make_tuple(c.pointerX, c.pointerY))
         << "moved to " << c.x << ", " << c.y;
   }
-  Console::HoldMouseButtons(1);
+  Pc::HoldMouseButtons(1);
   EXPECT_EQ(Call(3).BX, 1);
 }
 
 TEST_F(MouseDriverTest, RemovedDriverIsAbsentAgain) {
-  Console::InstallMouseDriver();
-  Console::RemoveMouseDriver();
+  Pc::InstallMouseDriver();
+  Pc::RemoveMouseDriver();
   EXPECT_EQ(Call(0).AX, 0);
-  Console::MoveMouse(5, 5);  // nothing without a driver
-  EXPECT_EQ(std::make_tuple(Console::MousePointerX(), Console::MousePointerY()),
-            std::make_tuple(0, 0));
+  Pc::MoveMouse(5, 5);  // nothing without a driver
+  EXPECT_EQ(std::make_tuple(Pc::MousePointerX(), Pc::MousePointerY()), std::make_tuple(0, 0));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace Console {
+namespace Pc {
 
 // The Unicode character of every code-page byte. 00h-1Fh and 7Fh are the PC's
 // glyphs (smiley, card suits, arrows, house), never control characters.
@@ -24,4 +24,4 @@ std::string HostToPc(std::string_view utf8);
 // code-page form, which goes back out as it came. Bytes below 80h are kept.
 std::string PcToHost(std::string_view pcText);
 
-}  // namespace Console
+}  // namespace Pc

@@ -1,8 +1,8 @@
 #include <time.h>
 
-#include "console/clock.h"
+#include "pc/clock.h"
 
-namespace Console {
+namespace Pc {
 
 DosClock HostClockNow() {
   timespec now{};
@@ -26,4 +26,4 @@ DosClock HostClockAt(time_t seconds, long nanoseconds) {
   return clock;
 }
 
-}  // namespace Console
+}  // namespace Pc

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace Console {
+namespace Pc {
 
 constexpr uint32_t MemorySize = 1u << 20;
 constexpr uint16_t ColourScreenSeg = 0xB800;
@@ -35,4 +35,4 @@ inline uint8_t* MemoryAt(uint16_t seg, uint16_t off) {
 // (blanks in the light grey on black attribute 07h).
 void ResetMemory();
 
-}  // namespace Console
+}  // namespace Pc

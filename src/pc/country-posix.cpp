@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/country.h"
+#include "pc/country.h"
 
-namespace Console {
+namespace Pc {
 namespace {
 
 // The locale name the environment gives `category`, as setlocale(…, "")
@@ -56,4 +56,4 @@ HostNational ReadHostNational() {
   return host;
 }
 
-}  // namespace Console
+}  // namespace Pc

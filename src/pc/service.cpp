@@ -1,6 +1,6 @@
-#include "console/service.h"
+#include "pc/service.h"
 
-namespace Console {
+namespace Pc {
 namespace {
 
 struct Handlers {
@@ -54,4 +54,4 @@ void ServiceCall(uint8_t interrupt, RegisterBlock& regs) {
   handler(regs);
 }
 
-}  // namespace Console
+}  // namespace Pc

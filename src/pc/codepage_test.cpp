@@ -1,4 +1,4 @@
-#include "console/codepage.h"
+#include "pc/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +16,20 @@ TEST(CodePage, ShowsPcGlyphsAndNordicLetters) {
   };
   for (const Case& c : cases) {
     std::string out;
-    Console::AppendUtf8(out, c.pc);
+    Pc::AppendUtf8(out, c.pc);
     EXPECT_EQ(out, c.utf8) << int(c.pc);
   }
 }
 
 TEST(CodePage, HostTextEntersInTheCodePageWhereItCan) {
-  EXPECT_EQ(Console::HostToPc("pr\u00F8ve.pas"), "pr\x9Bve.pas");
-  EXPECT_EQ(Console::PcToHost("pr\x9Bve.pas"), "pr\u00F8ve.pas");
+  EXPECT_EQ(Pc::HostToPc("pr\u00F8ve.pas"), "pr\x9Bve.pas");
+  EXPECT_EQ(Pc::PcToHost("pr\x9Bve.pas"), "pr\u00F8ve.pas");
   // A name with a character the code page lacks passes through as bytes, both ways.
   const std::string foreign = "\u65E5\u672C.pas";
-  EXPECT_EQ(Console::HostToPc(foreign), foreign);
-  EXPECT_EQ(Console::PcToHost(foreign), foreign);
+  EXPECT_EQ(Pc::HostToPc(foreign), foreign);
+  EXPECT_EQ(Pc::PcToHost(foreign), foreign);
   // Malformed UTF-8 is kept as it is too.
-  EXPECT_EQ(Console::HostToPc("a\xFF"), "a\xFF");
+  EXPECT_EQ(Pc::HostToPc("a\xFF"), "a\xFF");
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // DOS (interrupt 21h): version (30h), country (38h), time (2Ch), date (2Ah).
 // The emulated DOS is version 5.00; its national settings and its clock are
 // the host's.
-#include "console/clock.h"
-#include "console/country.h"
-#include "console/memory.h"
-#include "console/service.h"
+#include "pc/clock.h"
+#include "pc/country.h"
+#include "pc/memory.h"
+#include "pc/service.h"
 
-namespace Console {
+namespace Pc {
 namespace {
 
 constexpr uint8_t FarReturn = 0xCB;  // RETF: the whole case-mapping routine
@@ -57,4 +57,4 @@ void DosService(RegisterBlock& regs) {
   }
 }
 
-}  // namespace Console
+}  // namespace Pc

@@ -6,19 +6,26 @@
 
 #include <cstdint>
 
-namespace Console {
+namespace Pc {
 
-// 3 (80 x 25 colour text), or 7 (monochrome) when the terminal shows no
-// colours (no TERM, TERM=dumb, a VT-series terminal). A test handler for
-// interrupt 10h may answer otherwise; this is the emulation's own state.
+constexpr uint8_t ColourTextMode = 3;      // 80 x 25 colour text
+constexpr uint8_t MonochromeTextMode = 7;  // 80 x 25 monochrome text
+
+// The text mode of the adapter: colour (3) unless the host's display set the
+// monochrome one. A test handler for interrupt 10h may answer otherwise; this
+// is the emulation's own state.
 uint8_t CurrentVideoMode();
+
+// The host's display chooses the adapter: the monochrome mode for a
+// terminal that shows no colours.
+void SetAdapterMode(uint8_t mode);
 
 // The cursor shape word last set through interrupt 10h, function 01h: high
 // byte the start scan line (bit 5 hides the cursor), low byte the end line.
 uint16_t CurrentCursorShape();
 void SetCurrentCursorShape(uint16_t shape);
 
-// Test seam and reset: forget the detected mode and shape.
+// Test seam and reset: the colour mode and the power-on shape.
 void ResetVideo();
 
-}  // namespace Console
+}  // namespace Pc

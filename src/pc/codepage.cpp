@@ -1,8 +1,8 @@
-#include "console/codepage.h"
+#include "pc/codepage.h"
 
 #include <cstdint>
 
-namespace Console {
+namespace Pc {
 namespace {
 
 void AppendCodePoint(std::string& out, char32_t c) {
@@ -97,4 +97,4 @@ std::string PcToHost(std::string_view pcText) {
   return host;
 }
 
-}  // namespace Console
+}  // namespace Pc

@@ -3,10 +3,10 @@
 // On a terminal no driver is installed: the reset answers AX = 0.
 #include <algorithm>
 
-#include "console/mousedriver.h"
-#include "console/service.h"
+#include "pc/mousedriver.h"
+#include "pc/service.h"
 
-namespace Console {
+namespace Pc {
 namespace {
 
 constexpr int MaxX = 639, MaxY = 199;
@@ -102,4 +102,4 @@ void MouseService(RegisterBlock& regs) {
   }
 }
 
-}  // namespace Console
+}  // namespace Pc

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <ctime>
 
-namespace Console {
+namespace Pc {
 
 struct DosClock {
   uint16_t year = 1980;
@@ -21,4 +21,4 @@ DosClock HostClockNow();
 // `nanoseconds` more, in the time zone of the environment (TZ).
 DosClock HostClockAt(time_t seconds, long nanoseconds);
 
-}  // namespace Console
+}  // namespace Pc

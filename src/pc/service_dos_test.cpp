@@ -8,15 +8,15 @@
 #include <string>
 #include <tuple>
 
-#include "console/clock.h"
-#include "console/country.h"
-#include "console/memory.h"
-#include "console/service.h"
+#include "pc/clock.h"
+#include "pc/country.h"
+#include "pc/memory.h"
+#include "pc/service.h"
 
 namespace {
 
-using Console::CountryBuffer;
-using Console::HostNational;
+using Pc::CountryBuffer;
+using Pc::HostNational;
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
@@ -113,18 +113,18 @@ TEST(CountryBuffer, FieldsFollowTheHostsSettings) {
        {0, "-", ":", 0, "$", 0, ",", ".", 2, ","}},
   };
   for (const CountryCase& c : cases)
-    EXPECT_EQ(Fields(Console::MakeCountryBuffer(c.host)), c.fields) << c.name;
+    EXPECT_EQ(Fields(Pc::MakeCountryBuffer(c.host)), c.fields) << c.name;
 }
 
 TEST(CountryBuffer, FixedPartsOfTheLayout) {
   const CountryBuffer b =
-      Console::MakeCountryBuffer(Host(true, "%d.%m.%Y", "%T", ",", ".", "kr.", "DKK ", 1, 2, 2));
+      Pc::MakeCountryBuffer(Host(true, "%d.%m.%Y", "%T", ",", ".", "kr.", "DKK ", 1, 2, 2));
   // Every one-character text ends in its zero byte.
   for (size_t at : {0x08, 0x0A, 0x0C, 0x0E, 0x17}) EXPECT_EQ(b[at], 0) << "offset " << at;
   EXPECT_EQ(b[0x05], 0);  // behind "kr."
   // The case-mapping routine's far address: offset word, then segment word.
-  EXPECT_EQ(b[0x12] | b[0x13] << 8, Console::CaseMapOff);
-  EXPECT_EQ(b[0x14] | b[0x15] << 8, Console::CaseMapSeg);
+  EXPECT_EQ(b[0x12] | b[0x13] << 8, Pc::CaseMapOff);
+  EXPECT_EQ(b[0x14] | b[0x15] << 8, Pc::CaseMapSeg);
   for (size_t at = 0x18; at < 0x22; ++at) EXPECT_EQ(b[at], 0) << "reserved offset " << at;
 }
 
@@ -138,7 +138,7 @@ TEST(CountryBuffer, TerritoryOfALocaleName) {
       {"C.UTF-8", ""},
       {"POSIX", ""},
   };
-  for (const auto& [name, territory] : cases) EXPECT_EQ(Console::TerritoryOf(name), territory);
+  for (const auto& [name, territory] : cases) EXPECT_EQ(Pc::TerritoryOf(name), territory);
 }
 
 TEST(CountryBuffer, CountryCodeOfATerritory) {
@@ -147,51 +147,51 @@ TEST(CountryBuffer, CountryCodeOfATerritory) {
       {"GB", 44}, {"CA", 2},  {"JP", 81}, {"", 1},    {"ZZ", 1},   {"dk", 1},
   };
   for (const auto& [territory, code] : cases)
-    EXPECT_EQ(Console::CountryCodeOf(territory), code) << '"' << territory << '"';
+    EXPECT_EQ(Pc::CountryCodeOf(territory), code) << '"' << territory << '"';
 }
 
 class DosServiceTest : public ::testing::Test {
  protected:
-  void SetUp() override { Console::ResetServiceHandlers(); }
+  void SetUp() override { Pc::ResetServiceHandlers(); }
 };
 
 TEST_F(DosServiceTest, VersionIsFive) {
   RegisterBlock regs;
   regs.AX = 0x3000;
-  Console::ServiceCall(0x21, regs);
+  Pc::ServiceCall(0x21, regs);
   EXPECT_EQ(regs.AX, 0x0005);  // AL 5 major, AH 0 minor
 }
 
 TEST_F(DosServiceTest, CountryFillsExactlyTheBufferAtDsDx) {
   ScopedEnv lcAll("LC_ALL", "C");
   const uint16_t at = 0x0100;
-  for (uint16_t i = 0; i < 40; ++i) *Console::MemoryAt(Console::TransferSeg, at - 3 + i) = 0xEE;
-  *Console::MemoryAt(Console::CaseMapSeg, Console::CaseMapOff) = 0;
+  for (uint16_t i = 0; i < 40; ++i) *Pc::MemoryAt(Pc::TransferSeg, at - 3 + i) = 0xEE;
+  *Pc::MemoryAt(Pc::CaseMapSeg, Pc::CaseMapOff) = 0;
   RegisterBlock regs;
   regs.AX = 0x3800;
-  regs.DS = Console::TransferSeg;
+  regs.DS = Pc::TransferSeg;
   regs.DX = at;
   regs.Flags = CarryFlag;
-  Console::ServiceCall(0x21, regs);
+  Pc::ServiceCall(0x21, regs);
 
   EXPECT_EQ(regs.Flags & CarryFlag, 0);
   EXPECT_EQ(regs.BX, 1);
-  const CountryBuffer expected = Console::MakeCountryBuffer(Console::ReadHostNational());
+  const CountryBuffer expected = Pc::MakeCountryBuffer(Pc::ReadHostNational());
   for (uint16_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(*Console::MemoryAt(Console::TransferSeg, at + i), expected[i]) << "offset " << i;
-  EXPECT_EQ(*Console::MemoryAt(Console::TransferSeg, at - 1), 0xEE);
-  EXPECT_EQ(*Console::MemoryAt(Console::TransferSeg, at + 34), 0xEE);
-  EXPECT_EQ(*Console::MemoryAt(Console::CaseMapSeg, Console::CaseMapOff), 0xCB);  // RETF
+    EXPECT_EQ(*Pc::MemoryAt(Pc::TransferSeg, at + i), expected[i]) << "offset " << i;
+  EXPECT_EQ(*Pc::MemoryAt(Pc::TransferSeg, at - 1), 0xEE);
+  EXPECT_EQ(*Pc::MemoryAt(Pc::TransferSeg, at + 34), 0xEE);
+  EXPECT_EQ(*Pc::MemoryAt(Pc::CaseMapSeg, Pc::CaseMapOff), 0xCB);  // RETF
 }
 
 TEST_F(DosServiceTest, OtherCountryFunctionsAreNotEmulated) {
   for (uint16_t dx : {uint16_t{0x0000}, uint16_t{0xFFFF}}) {
     RegisterBlock regs;
     regs.AX = dx == 0xFFFF ? 0x3800 : 0x382D;  // set the country; ask for country 45
-    regs.DS = Console::TransferSeg;
+    regs.DS = Pc::TransferSeg;
     regs.DX = dx;
     const uint16_t ax = regs.AX;
-    Console::ServiceCall(0x21, regs);
+    Pc::ServiceCall(0x21, regs);
     EXPECT_EQ(regs.Flags & CarryFlag, CarryFlag);
     EXPECT_EQ(std::tie(regs.AX, regs.BX, regs.DX), std::make_tuple(ax, uint16_t{0}, dx));
   }
@@ -210,20 +210,20 @@ TEST(HostClock, LocalTimeWithHundredthsAndDayOfWeek) {
       {1709251199, 999999999, {2024, 2, 29, 4, 23, 59, 59, 99}},
   };
   for (const Case& c : cases) {
-    const Console::DosClock k = Console::HostClockAt(c.seconds, c.nanoseconds);
+    const Pc::DosClock k = Pc::HostClockAt(c.seconds, c.nanoseconds);
     EXPECT_EQ(std::tuple(int(k.year), int(k.month), int(k.day), int(k.dayOfWeek), int(k.hour),
                          int(k.minute), int(k.second), int(k.hundredths)),
               c.clock)
         << c.seconds;
   }
   ScopedEnv copenhagen("TZ", "CET-1");
-  EXPECT_EQ(Console::HostClockAt(1709251199, 0).day, 1);  // already 1 March there
+  EXPECT_EQ(Pc::HostClockAt(1709251199, 0).day, 1);  // already 1 March there
 }
 
 TEST_F(DosServiceTest, TimeAndDateComeInTheirRegisters) {
   RegisterBlock time;
   time.AX = 0x2C00;
-  Console::ServiceCall(0x21, time);
+  Pc::ServiceCall(0x21, time);
   EXPECT_LT(HighByte(time.CX), 24);
   EXPECT_LT(LowByte(time.CX), 60);
   EXPECT_LT(HighByte(time.DX), 60);
@@ -231,7 +231,7 @@ TEST_F(DosServiceTest, TimeAndDateComeInTheirRegisters) {
 
   RegisterBlock date;
   date.AX = 0x2A00;
-  Console::ServiceCall(0x21, date);
+  Pc::ServiceCall(0x21, date);
   tm day{};
   day.tm_year = date.CX - 1900;
   day.tm_mon = HighByte(date.DX) - 1;

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "console/regs.h"
+#include "pc/regs.h"
 
-namespace Console {
+namespace Pc {
 
 // Raises software interrupt `interrupt` with the registers of `regs` and
 // stores the registers and flags it leaves back into `regs`. A function that
@@ -33,4 +33,4 @@ inline void NotEmulated(RegisterBlock& regs) {
   regs.Flags |= CarryFlag;
 }
 
-}  // namespace Console
+}  // namespace Pc
