@@ -52,7 +52,8 @@ std::string EditorRow(const std::string& text) {
 // and after it (stty -g into BEFORE and AFTER).
 class Session {
  public:
-  explicit Session(const std::vector<std::string>& args = {"demo"}) {
+  explicit Session(const std::vector<std::string>& args = {"demo"},
+                   const std::string& term = "xterm-256color") {
     WriteFile(dir_ / "demo.pas", "program Demo;\r\nbegin\r\nend.\r\n");
     WriteFile(dir_ / "DEMO.QRF", "earlier");
     std::string command =
@@ -60,7 +61,7 @@ class Session {
     for (const std::string& arg : args) command += " '" + arg + "'";
     command += "; status=$?; stty -g > AFTER; exit $status";
     program_ =
-        std::make_unique<PtyProgram>(vt_, std::vector<std::string>{"/bin/sh", "-c", command});
+        std::make_unique<PtyProgram>(vt_, std::vector<std::string>{"/bin/sh", "-c", command}, term);
   }
 
   VtScreen& Vt() { return vt_; }
@@ -202,6 +203,20 @@ TEST(Editor, ANewNameAfterNoAndTheWholeFinalScreen) {
   EXPECT_EQ(ReadFile(s.Dir() / "DEMO.QRF"), "earlier");
   EXPECT_TRUE(s.TerminalGivenBack());
   EXPECT_TRUE(s.NothingLeftBehind({"NEW.QRF"}));
+}
+
+TEST(Editor, ATerminalWithoutColoursGetsTheMonochromeAdapter) {
+  Session s({"demo"}, "vt100");
+  ASSERT_TRUE(s.AtPrompt()) << s.Program().Output();
+  s.Program().Type("n");
+  ASSERT_TRUE(s.InEditor("DEMO.QRF")) << s.Program().Output();
+  // The brackets' attribute 0Eh on the monochrome adapter: intense, in the
+  // terminal's own colours.
+  const int row = RowStartingWith(s.Vt(), "Output Name:[");
+  EXPECT_TRUE(s.Vt().Bold(row, 13));
+  EXPECT_EQ(s.Vt().Foreground(row, 13), -1);
+  s.Program().Type("\x1b");
+  EXPECT_EQ(s.Program().WaitForExit(), 253);
 }
 
 TEST(Editor, KeysOfARealTerminalEditTheOfferedName) {
