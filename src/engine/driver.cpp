@@ -112,14 +112,14 @@ void ShowProgress() {
            ")\r");
 }
 
-void ListingPhase() {
+void ListingPhase(uint32_t firstLine) {
   // The first line opens page 1.
   ResetIndex();
   ScanState = ScanText;
   CurIdent.Length = 0;
-  LineNo = 0;
-  PageNo = 0;
-  PageLine = LinesPerPage;
+  LineNo = firstLine - 1;
+  PageNo = LineNo / LinesPerPage;
+  PageLine = LineNo % LinesPerPage == 0 ? LinesPerPage : LineNo % LinesPerPage;
   while (!Console::TextAtEof(Source)) {
     ListLine();
     CheckFiles();

@@ -40,8 +40,10 @@ void WriteBanner();
 void ShowProgress();
 
 // The listing phase: every line of Source into Listing, numbered, with the
-// progress line at each new page; the identifiers into the index.
-void ListingPhase();
+// progress line at each new page; the identifiers into the index. The first
+// line gets the number `firstLine`, as if the lines before it had been
+// listed (a test seam: the run always starts at 1).
+void ListingPhase(uint32_t firstLine = 1);
 
 // The report phase: "Processing: Cross Reference..." on the console, then
 // the cross-reference section into Listing, flushed. Both phases end the run

@@ -171,11 +171,12 @@ struct LineNumberText {
     std::memmove(text + 1, text, digits++);
     text[0] = '1';
   }
-  // The number right-aligned in 6 characters (more when it is longer), and a blank.
+  // The number right-aligned in 6 characters (more when it is longer), and a
+  // blank. The whole field is blanked first: up to ten digits and the blank.
   void WriteTo(Console::TextFile& listing) const {
     const size_t pad = digits < 6 ? 6 - digits : 0;
     unsigned char* out = Console::TextReserve(listing, 24);
-    std::memset(out, ' ', 8);
+    std::memset(out, ' ', 16);
     std::memcpy(out + pad, text, digits);
     Console::TextCommit(listing, pad + digits + 1);
   }

@@ -169,6 +169,40 @@ TEST(Scanner, PagesOpenEverySixtyLines) {
   }
 }
 
+// The number field at every change of the digit count: the number
+// right-aligned in six places, or as wide as it is beyond, then one blank.
+TEST(Scanner, TheNumberFieldHoldsTheNumberAndOneBlankAtEveryWidth) {
+  struct Case {
+    uint32_t first;
+    const char* listing;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {8, "     8 a\r\n     9 b\r\n    10 c\r\n"},
+      {98, "    98 a\r\n    99 b\r\n   100 c\r\n"},
+      {998, "   998 a\r\n   999 b\r\n  1000 c\r\n"},
+      {9998, "  9998 a\r\n  9999 b\r\n 10000 c\r\n"},
+      {99998, " 99998 a\r\n 99999 b\r\n100000 c\r\n"},
+      {999998, "999998 a\r\n999999 b\r\n1000000 c\r\n"},
+      {9999998, "9999998 a\r\n9999999 b\r\n10000000 c\r\n"},
+      {99999998, "99999998 a\r\n99999999 b\r\n100000000 c\r\n"},
+      {999999998, "999999998 a\r\n999999999 b\r\n1000000000 c\r\n"},
+      {4294967293u, "4294967293 a\r\n4294967294 b\r\n4294967295 c\r\n"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const auto listed = QrfTest::ListSource("a\r\nb\r\nc\r\n", false, c.first);
+    EXPECT_EQ(listed.listing, c.listing) << c.first;
+  }
+  // Lines numbered on beyond the width, also when the buffer held other text.
+  std::string source;
+  for (int i = 0; i < 5000; ++i) source += "xxxxxxxxxxxxxxxxxxxx\r\n";
+  const std::string listing = QrfTest::ListSource(source, false, 9999001).listing;
+  EXPECT_NE(listing.find("\r\n9999999 xxxxxxxxxxxxxxxxxxxx\r\n10000000 xxxxxxxxxxxxxxxxxxxx\r\n"),
+            std::string::npos);
+  EXPECT_NE(listing.find("\r\n10004000 xxxxxxxxxxxxxxxxxxxx\r\n"), std::string::npos);
+}
+
 TEST(Scanner, LinesBeyond65535AreNumberedOn) {
   std::string source;
   for (int i = 0; i < 100001; ++i) source += "x\n";

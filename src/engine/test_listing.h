@@ -31,15 +31,17 @@ struct Listed {
   std::string console;  // the console of both phases
 };
 
-// Lists `source` with the listing phase only when `withReport` is false.
-inline Listed ListSource(const std::string& source, bool withReport = true) {
+// Lists `source` with the listing phase only when `withReport` is false;
+// its first line is numbered `firstLine`.
+inline Listed ListSource(const std::string& source, bool withReport = true,
+                         uint32_t firstLine = 1) {
   ScratchDir dir;
   WriteFile(dir / "in.pas", source);
   Qrf::ResetRunState();
   CaptureConsole();
   Console::TextOpenRead(Qrf::Source, dir / "in.pas");
   Console::TextCreate(Qrf::Listing, dir / "out.lst");
-  Qrf::ListingPhase();
+  Qrf::ListingPhase(firstLine);
   if (withReport) Qrf::ReportPhase();
   Console::TextClose(Qrf::Listing);
   Console::TextClose(Qrf::Source);
