@@ -1,5 +1,6 @@
 #include "console/con.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "console/memory.h"
@@ -17,7 +18,15 @@ struct ConsoleState {
   uint8_t attr = 0x07;
   bool terminal = false;       // the screen is drawn on a terminal
   bool terminalTaken = false;  // the terminal's settings were taken (input or output)
+  uint64_t lastUpdateMs = 0;   // when the display was last brought up to date
 };
+
+uint64_t HostClockMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+uint64_t (*clockMs)() = HostClockMs;
 
 ConsoleState& State() {
   static ConsoleState state;
@@ -112,11 +121,56 @@ void Teletype(std::string_view text) {
   flushRun(text.size());
 }
 
-void WritePadded(std::string_view text, unsigned width) {
+// A write that only changes cells of the cursor's row: characters and
+// carriage returns that do not pass column 80.
+bool StaysOnItsRow(std::string_view text, unsigned padding) {
+  unsigned column = State().column + padding;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 13) {
+      column = 1;
+    } else if (byte == 7 || byte == 8 || byte == 10 || ++column > ScreenColumns) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The teletype into screen memory only: the display shows it at its next sync.
+void HoldBack(std::string_view text) {
+  ConsoleState& s = State();
+  for (const char c : text) {
+    if (c == 13) {
+      s.column = 1;
+      continue;
+    }
+    uint8_t* cell = Cell(s.column, s.row);
+    cell[0] = static_cast<uint8_t>(c);
+    cell[1] = s.attr;
+    ++s.column;
+  }
+}
+
+// The display shows the screen as it stands now.
+void Updated() {
+  if (State().terminal) State().lastUpdateMs = clockMs();
+}
+
+void WritePadded(std::string_view text, unsigned width, bool transient = false) {
   CheckBreak();
-  if (width > text.size()) Teletype(std::string(width - text.size(), ' '));
+  ConsoleState& s = State();
+  Out();
+  const unsigned padding = width > text.size() ? width - static_cast<unsigned>(text.size()) : 0;
+  if (transient && s.terminal && StaysOnItsRow(text, padding) &&
+      clockMs() - s.lastUpdateMs < HeldWriteMs) {
+    if (padding) HoldBack(std::string(padding, ' '));
+    HoldBack(text);
+    return;
+  }
+  if (padding) Teletype(std::string(padding, ' '));
   Teletype(text);
-  State().display->Flush();
+  s.display->Flush();
+  Updated();
 }
 
 }  // namespace
@@ -124,6 +178,8 @@ void WritePadded(std::string_view text, unsigned width) {
 void ConWrite(std::string_view text, unsigned width) { WritePadded(text, width); }
 
 void ConWrite(char c, unsigned width) { WritePadded(std::string_view(&c, 1), width); }
+
+void ConWriteTransient(std::string_view text) { WritePadded(text, 0, true); }
 
 void ConWriteNumber(long long value, unsigned width) {
   WritePadded(std::to_string(value), width);
@@ -142,11 +198,14 @@ void ConClearToEol() {
   }
   s.display->ClearToEol();
   s.display->Flush();
+  Updated();
 }
 
 void SoundBell() {
-  Out().Bell();
+  Out().Sync();  // what was held back, before the tone
+  State().display->Bell();
   State().display->Flush();
+  Updated();
 }
 
 uint8_t ConTextAttr() { return State().attr; }
@@ -164,14 +223,19 @@ uint16_t ActiveScreenSeg() { return CurrentVideoMode() == 7 ? MonoScreenSeg : Co
 void SyncScreen() {
   Out().Sync();
   State().display->Flush();
+  Updated();
 }
 
-void StartConsoleOn(std::unique_ptr<Display> display) {
+void SetConsoleClock(uint64_t (*nowMs)()) { clockMs = nowMs ? nowMs : HostClockMs; }
+
+void StartConsoleOn(std::unique_ptr<Display> display, bool terminal) {
   ConsoleState& s = State();
   if (s.display) StopConsole();
   s = ConsoleState{};
   s.display = std::move(display);
   s.attr = Cell(s.column, s.row)[1] & 0x7F;
+  s.terminal = terminal;
+  s.lastUpdateMs = clockMs() - HeldWriteMs;  // the first write goes out at once
 }
 
 void StartConsole() {
@@ -181,8 +245,7 @@ void StartConsole() {
   const bool taken = InputIsTerminal() || OutputIsTerminal();
   const bool drawn = OutputIsTerminal() && !TerminalIsDumb();
   if (taken) TakeTerminal();
-  StartConsoleOn(drawn ? NewTerminalDisplay() : NewPlainDisplay(WriteStandardOutput));
-  State().terminal = drawn;
+  StartConsoleOn(drawn ? NewTerminalDisplay() : NewPlainDisplay(WriteStandardOutput), drawn);
   State().terminalTaken = taken;
 }
 
@@ -202,6 +265,7 @@ void StopConsole() {
 void SuspendConsole() {
   ConsoleState& s = State();
   if (!s.display) return;
+  s.display->Sync();  // what was held back, before the process stops
   s.display->Restore();
   s.display->Flush();
   if (s.terminalTaken) GiveBackTerminal();

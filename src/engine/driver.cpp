@@ -108,8 +108,9 @@ void WriteBanner() {
 }
 
 void ShowProgress() {
-  ConWrite("Processing: Line " + std::to_string(LineNo) + " (Page " + std::to_string(PageNo) +
-           ")\r");
+  if (!Console::ConsoleIsTerminal()) return;
+  Console::ConWriteTransient("Processing: Line " + std::to_string(LineNo) + " (Page " +
+                             std::to_string(PageNo) + ")\r");
 }
 
 void ListingPhase(uint32_t firstLine) {
@@ -127,8 +128,10 @@ void ListingPhase(uint32_t firstLine) {
 }
 
 void ReportPhase() {
-  ConWrite("Processing: Cross Reference...");
-  Console::ConClearToEol();
+  if (Console::ConsoleIsTerminal()) {
+    ConWrite("Processing: Cross Reference...");
+    Console::ConClearToEol();
+  }
   TotalLines = LineNo;
   TotalPages = PageNo;
   WriteReport();
@@ -142,8 +145,10 @@ void RunJob() {
   ListingPhase();
   ReportPhase();
 
-  ConWrite("\rProcessed: " + std::to_string(TotalLines) + " Lines (" + std::to_string(TotalPages) +
-           " Pages)");
+  // On a terminal the summary replaces the text of the report phase; a plain
+  // stream has had none, and the summary is a line of its own.
+  ConWrite(std::string(Console::ConsoleIsTerminal() ? "\r" : "") + "Processed: " +
+           std::to_string(TotalLines) + " Lines (" + std::to_string(TotalPages) + " Pages)");
   Console::ConClearToEol();
   ConEndLine();
 

@@ -36,7 +36,8 @@ void Beep();
 void WriteBanner();
 
 // The progress line: "Processing: Line <LineNo> (Page <PageNo>)" and a
-// carriage return alone, so the next one overwrites it.
+// carriage return alone, so the next one overwrites it. Only on a terminal:
+// a plain stream (a pipe, a file, a log) holds whole lines only.
 void ShowProgress();
 
 // The listing phase: every line of Source into Listing, numbered, with the
@@ -45,8 +46,8 @@ void ShowProgress();
 // listed (a test seam: the run always starts at 1).
 void ListingPhase(uint32_t firstLine = 1);
 
-// The report phase: "Processing: Cross Reference..." on the console, then
-// the cross-reference section into Listing, flushed. Both phases end the run
+// The report phase: "Processing: Cross Reference..." on the console (on a
+// terminal), then the cross-reference section into Listing, flushed. Both phases end the run
 // through AbortIo when a read or a write fails.
 void ReportPhase();
 

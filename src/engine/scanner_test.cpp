@@ -149,6 +149,8 @@ TEST(Scanner, IdentifiersAndLinesRunAcrossTheReadBuffer) {
   EXPECT_EQ(QrfTest::ListSource(source, false).listing.size(), source.size() + 2 * 7 + 2);
 }
 
+// On a terminal each new page shows the progress line; a plain stream gets
+// none of them.
 TEST(Scanner, PagesOpenEverySixtyLines) {
   struct Case {
     int lines;
@@ -163,9 +165,10 @@ TEST(Scanner, PagesOpenEverySixtyLines) {
   for (const Case& c : cases) {
     std::string source;
     for (int i = 0; i < c.lines; ++i) source += "x\r\n";
-    const auto listed = QrfTest::ListSource(source, false);
+    const auto listed = QrfTest::ListSource(source, false, 1, true);
     EXPECT_EQ(listed.console, c.progress);
     EXPECT_EQ(Qrf::PageNo, c.pages);
+    EXPECT_EQ(QrfTest::ListSource(source, false).console, "");
   }
 }
 

@@ -20,10 +20,21 @@ inline std::string& CapturedConsole() {
   return output;
 }
 
-inline void CaptureConsole() {
+// A clock that moves on a second each time it is read: no write is held back.
+inline uint64_t SecondsApart() {
+  static uint64_t now = 0;
+  return now += 1000;
+}
+
+// The console as a plain stream into CapturedConsole; with `asTerminal`, one
+// that counts as a terminal (so the progress lines are written), each write
+// shown at once.
+inline void CaptureConsole(bool asTerminal = false) {
   CapturedConsole().clear();
+  Console::SetConsoleClock(asTerminal ? SecondsApart : nullptr);
   Console::StartConsoleOn(
-      Console::NewPlainDisplay([](std::string_view bytes) { CapturedConsole() += bytes; }));
+      Console::NewPlainDisplay([](std::string_view bytes) { CapturedConsole() += bytes; }),
+      asTerminal);
 }
 
 struct Listed {
@@ -32,13 +43,14 @@ struct Listed {
 };
 
 // Lists `source` with the listing phase only when `withReport` is false;
-// its first line is numbered `firstLine`.
+// its first line is numbered `firstLine`; with `onTerminal` the console
+// counts as a terminal.
 inline Listed ListSource(const std::string& source, bool withReport = true,
-                         uint32_t firstLine = 1) {
+                         uint32_t firstLine = 1, bool onTerminal = false) {
   ScratchDir dir;
   WriteFile(dir / "in.pas", source);
   Qrf::ResetRunState();
-  CaptureConsole();
+  CaptureConsole(onTerminal);
   Console::TextOpenRead(Qrf::Source, dir / "in.pas");
   Console::TextCreate(Qrf::Listing, dir / "out.lst");
   Qrf::ListingPhase(firstLine);
@@ -46,6 +58,7 @@ inline Listed ListSource(const std::string& source, bool withReport = true,
   Console::TextClose(Qrf::Listing);
   Console::TextClose(Qrf::Source);
   Console::StopConsole();
+  Console::SetConsoleClock(nullptr);
   return {ReadFile(dir / "out.lst"), CapturedConsole()};
 }
 
