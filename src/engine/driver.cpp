@@ -101,6 +101,15 @@ void AbortIo(const Console::TextFile& file) {
   Finish(AbortIoFailure, "Aborted.");
 }
 
+void AbortTooManyLines() {
+  if (Console::CursorColumn() != 1) ConWrite('\r');
+  WriteErrorPrefix();
+  WriteLine("Source \"" + SourceName + "\" has more than " + std::to_string(UINT32_MAX) +
+            " lines.");
+  Beep();
+  Finish(AbortSourceTooLong, "Aborted.");
+}
+
 void WriteBanner() {
   ConEndLine();
   WriteLine(std::string(ProgramName) + " " + VersionNotice + " " + AuthorName +
@@ -113,18 +122,46 @@ void ShowProgress() {
                              std::to_string(PageNo) + ")\r");
 }
 
+namespace {
+
+void ShowPageProgress(const ScanCursor& cursor) {
+  LineNo = cursor.line;
+  PageNo = cursor.page;
+  PageLine = 0;
+  ShowProgress();
+}
+
+}  // namespace
+
 void ListingPhase(uint32_t firstLine) {
-  // The first line opens page 1.
   ResetIndex();
   ScanState = ScanText;
   CurIdent.Length = 0;
-  LineNo = firstLine - 1;
-  PageNo = LineNo / LinesPerPage;
-  PageLine = LineNo % LinesPerPage == 0 ? LinesPerPage : LineNo % LinesPerPage;
-  while (!Console::TextAtEof(Source)) {
-    ListLine();
+  ScanCursor cursor;
+  cursor.index = &Index();
+  cursor.ident = &CurIdent;
+  cursor.out = ListingOf(Listing);
+  StartScan(cursor, firstLine);
+  if (Console::ConsoleIsTerminal()) cursor.onNewPage = ShowPageProgress;
+  // The source in the spans its read buffer holds; a failed read or write
+  // ends the run after the span.
+  for (;;) {
+    const auto span = Console::TextPeek(Source);
+    if (span.empty()) break;
+    ScanSpan(cursor, span.data(), span.data() + span.size());
+    Console::TextConsume(Source, span.size());
     CheckFiles();
+    if (cursor.ended) break;
   }
+  FinishScan(cursor);
+  ListingDone(cursor.out);
+  CheckFiles();
+  if (cursor.tooManyLines) AbortTooManyLines();
+  ScanState = cursor.state;
+  LineNo = cursor.line;
+  PageNo = cursor.page;
+  PageLine = LineNo == 0 ? LinesPerPage : LinesPerPage - cursor.pageLinesLeft;
+  MaxIdentLen = Index().MaxKeyLen();
 }
 
 void ReportPhase() {

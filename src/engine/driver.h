@@ -10,11 +10,12 @@
 
 namespace Qrf {
 
-// Codes of Abort; the exit status is the low 8 bits (255, 254, 253, 252).
+// Codes of Abort; the exit status is the low 8 bits (255, 254, 253, 252, 251).
 inline constexpr int16_t AbortNoArguments = -1;
 inline constexpr int16_t AbortSourceMissing = -2;
 inline constexpr int16_t AbortUserBreak = -3;
 inline constexpr int16_t AbortIoFailure = -4;
+inline constexpr int16_t AbortSourceTooLong = -5;
 
 // "QRF", a blank and `message` on a line of their own, then the end of the
 // process with `code`.
@@ -28,6 +29,10 @@ inline constexpr int16_t AbortIoFailure = -4;
 // Abort with code -4 for a failed read of the source or write of the
 // listing: "Read error on "NAME": <the host's reason>." (or "Write error").
 [[noreturn]] void AbortIo(const Console::TextFile& file);
+
+// Abort with code -5 for a source of more lines than a line number holds:
+// "Source "NAME" has more than 4294967295 lines.".
+[[noreturn]] void AbortTooManyLines();
 
 // The error tone: 50 Hz for 50 ms.
 void Beep();

@@ -4,185 +4,169 @@
 #include <cstring>
 #include <string>
 
-#include "console/textfile.h"
-#include "engine/driver.h"
-#include "engine/index.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/runstate.h"
 
 namespace Qrf {
 namespace {
 
-using Console::TextFile;
+constexpr uint8_t StartBit = 1, CharBit = 2;
 
-constexpr uint8_t StartBit = 1, CharBit = 2, LineEndBit = 4, SpecialBit = 8;
-
-// One table for every test the scanner makes of a byte.
 constexpr std::array<uint8_t, 256> MakeClasses() {
   std::array<uint8_t, 256> classes{};
   for (int c = 'A'; c <= 'Z'; ++c) classes[c] = classes[c + 32] = StartBit | CharBit;
   classes['_'] = StartBit | CharBit;
   for (int c = '0'; c <= '9'; ++c) classes[c] = CharBit;
-  classes[13] = classes[10] = classes[Console::EofChar] = LineEndBit;
-  classes['\''] = classes['{'] = classes['('] = SpecialBit;
   return classes;
 }
 constexpr std::array<uint8_t, 256> Classes = MakeClasses();
 
-// For each state, the bytes it must look at: every other byte leaves the
-// state as it is and only goes to the listing. Every table holds the line
-// ends, so a run of bytes always stops at the end of its line (or at the
-// line end that the read buffer keeps behind its last byte).
-struct StopTable {
-  bool stops[256];
+inline bool IsLineEnd(unsigned char c) {
+  return c == 13 || c == 10 || c == Console::EofChar;
+}
+
+// What the scanner needs to know of 64 bytes, one bit per byte (bit i for
+// the byte at base + i). Each stop mask holds the line ends (13, 10, 26)
+// and, in the block where the span ends, the bit for its end.
+struct Masks {
+  uint64_t ident;   // identifier characters
+  uint64_t text;    // stops in ordinary text: identifier starts, ' { ( and line ends
+  uint64_t quote;   // stops in a string: '
+  uint64_t brace;   // stops in a { comment: }
+  uint64_t star;    // stops in a (* comment: *
 };
 
-constexpr StopTable MakeStops(uint8_t state) {
-  StopTable t{};
-  for (int c = 0; c < 256; ++c) {
-    const uint8_t k = Classes[c];
-    switch (state) {
-      case ScanText:
-        t.stops[c] = k & (StartBit | SpecialBit | LineEndBit);
-        break;
-      case ScanIdent:
-        t.stops[c] = !(k & CharBit);
-        break;
-      case ScanString:
-        t.stops[c] = c == '\'' || (k & LineEndBit);
-        break;
-      case ScanBraceComment:
-        t.stops[c] = c == '}' || (k & LineEndBit);
-        break;
-      case ScanParenComment:
-        t.stops[c] = c == '*' || (k & LineEndBit);
-        break;
-      default:
-        t.stops[c] = true;  // right after ( or *: every byte matters
-    }
-  }
-  return t;
-}
-constexpr StopTable Stops[7] = {MakeStops(0), MakeStops(1), MakeStops(2), MakeStops(3),
-                                MakeStops(4), MakeStops(5), MakeStops(6)};
+#if defined(__SSE2__)
 
-// The first byte from `p` on that `table` stops at; there is always one.
-inline const unsigned char* SkipToStop(const unsigned char* p, const StopTable& table) {
-  for (;; p += 4) {
-    if (table.stops[p[0]]) return p;
-    if (table.stops[p[1]]) return p + 1;
-    if (table.stops[p[2]]) return p + 2;
-    if (table.stops[p[3]]) return p + 3;
-  }
-}
-
-void KeepIdentPart(const unsigned char* from, const unsigned char* to) {
-  const size_t room = IdentText::Capacity - CurIdent.Length;
-  const size_t count = std::min(room, static_cast<size_t>(to - from));
-  std::memcpy(CurIdent.Text + CurIdent.Length, from, count);
-  CurIdent.Length += count;
-}
-
-// Ends the identifier that began at `start` in this span (or in an earlier
-// one, whose part is in CurIdent) and stops before `end`.
-void EndIdentAt(const unsigned char* start, const unsigned char* end) {
-  if (CurIdent.Length == 0) {
-    EndIdentPadded(std::string_view(reinterpret_cast<const char*>(start), end - start));
-  } else {
-    KeepIdentPart(start, end);
-    EndIdentPadded(CurIdent.View());
-    CurIdent.Length = 0;
-  }
-}
-
-// Runs the state machine from `p` to the end of the line or of the read
-// buffer, whichever comes first, and returns where it stopped: at a line-end
-// byte (13, 10 or 26), which may be the one behind the buffer's last byte.
-// The bytes themselves are copied to the listing by the caller.
-const unsigned char* ScanSpan(const unsigned char* p) {
-  uint8_t state = ScanState;
-  const unsigned char* identStart = p;
-  for (;;) {
-    p = SkipToStop(p, Stops[state]);
-    const unsigned char c = *p;
-    if (Classes[c] & LineEndBit) break;
-    switch (state) {
-      case ScanIdent:
-        // The identifier ends here; the byte is then read as ordinary text.
-        EndIdentAt(identStart, p);
-        [[fallthrough]];
-      case ScanText:
-      text:
-        if (Classes[c] & StartBit) {
-          identStart = p;
-          state = ScanIdent;
-        } else {
-          state = c == '\''  ? ScanString
-                  : c == '{' ? ScanBraceComment
-                  : c == '(' ? ScanAfterParen
-                             : ScanText;
-        }
-        break;
-      case ScanAfterParen:
-        if (c != '*') goto text;
-        state = ScanParenComment;
-        break;
-      case ScanString:
-      case ScanBraceComment:
-        state = ScanText;
-        break;
-      case ScanParenComment:
-        state = ScanCommentStar;
-        break;
-      case ScanCommentStar:
-        state = c == ')' ? ScanText : c == '*' ? ScanCommentStar : ScanParenComment;
-        break;
-    }
-    ++p;
-  }
-  // An identifier still open keeps what it has so far: the line or the
-  // buffer may end it, or the next buffer continue it.
-  if (state == ScanIdent) KeepIdentPart(identStart, p);
-  ScanState = state;
-  return p;
-}
-
-// The line number as the listing shows it, counted up in decimal text so
-// that numbering a line costs no division.
-struct LineNumberText {
-  uint32_t value = 0;
-  size_t digits = 1;
-  char text[16] = {'0'};
-
-  void Set(uint32_t number) {
-    value = number;
-    const std::string decimal = std::to_string(number);
-    digits = decimal.size();
-    std::memcpy(text, decimal.data(), digits);
-  }
-  void Increment() {
-    ++value;
-    for (size_t i = digits; i-- > 0;) {
-      if (text[i] != '9') {
-        ++text[i];
-        return;
-      }
-      text[i] = '0';
-    }
-    std::memmove(text + 1, text, digits++);
-    text[0] = '1';
-  }
-  // The number right-aligned in 6 characters (more when it is longer), and a
-  // blank. The whole field is blanked first: up to ten digits and the blank.
-  void WriteTo(Console::TextFile& listing) const {
-    const size_t pad = digits < 6 ? 6 - digits : 0;
-    unsigned char* out = Console::TextReserve(listing, 24);
-    std::memset(out, ' ', 16);
-    std::memcpy(out + pad, text, digits);
-    Console::TextCommit(listing, pad + digits + 1);
-  }
+struct LaneBits {
+  uint32_t ident, text, quote, brace, star;
 };
 
-LineNumberText lineNumber;
+inline LaneBits ClassifyLane(const unsigned char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Unsigned ranges: x - low is at most high - low.
+  const __m128i fromA = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8(25)), fromA);
+  const __m128i from0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from0, _mm_set1_epi8(9)), from0);
+  const __m128i start = _mm_or_si128(letter, _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+  const __m128i lineEnd =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(13)),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8(10))),
+                   _mm_cmpeq_epi8(v, _mm_set1_epi8(Console::EofChar)));
+  const __m128i quote = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')), lineEnd);
+  const __m128i openers = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('{')),
+                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('(')));
+  const __m128i text = _mm_or_si128(_mm_or_si128(start, quote), openers);
+  const __m128i brace = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('}')), lineEnd);
+  const __m128i star = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('*')), lineEnd);
+  return {static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(start, digit))),
+          static_cast<uint32_t>(_mm_movemask_epi8(text)),
+          static_cast<uint32_t>(_mm_movemask_epi8(quote)),
+          static_cast<uint32_t>(_mm_movemask_epi8(brace)),
+          static_cast<uint32_t>(_mm_movemask_epi8(star))};
+}
+
+inline Masks ClassifyBytes(const unsigned char* base) {
+  Masks m{0, 0, 0, 0, 0};
+  for (int lane = 0; lane < 4; ++lane) {
+    const LaneBits b = ClassifyLane(base + 16 * lane);
+    const int shift = 16 * lane;
+    m.ident |= uint64_t{b.ident} << shift;
+    m.text |= uint64_t{b.text} << shift;
+    m.quote |= uint64_t{b.quote} << shift;
+    m.brace |= uint64_t{b.brace} << shift;
+    m.star |= uint64_t{b.star} << shift;
+  }
+  return m;
+}
+
+#else
+
+// Other processors: the same masks a byte at a time.
+inline Masks ClassifyBytes(const unsigned char* base) {
+  Masks m{0, 0, 0, 0, 0};
+  for (int i = 0; i < 64; ++i) {
+    const unsigned char c = base[i];
+    const uint64_t bit = uint64_t{1} << i;
+    const bool lineEnd = IsLineEnd(c);
+    if (Classes[c] & CharBit) m.ident |= bit;
+    if ((Classes[c] & StartBit) || lineEnd || c == '\'' || c == '{' || c == '(') m.text |= bit;
+    if (lineEnd || c == '\'') m.quote |= bit;
+    if (lineEnd || c == '}') m.brace |= bit;
+    if (lineEnd || c == '*') m.star |= bit;
+  }
+  return m;
+}
+
+#endif
+
+inline Masks Classify(const unsigned char* base, const unsigned char* end) {
+  Masks m = ClassifyBytes(base);
+  const size_t inSpan = static_cast<size_t>(end - base);
+  if (inSpan < 64) {
+    const uint64_t endBit = uint64_t{1} << inSpan;
+    m.text |= endBit;
+    m.quote |= endBit;
+    m.brace |= endBit;
+    m.star |= endBit;
+  }
+  return m;
+}
+
+// Copies the bytes of a line into the listing, 16 at a time (the input
+// and the output both have room behind for the last, partly used, 16).
+inline void CopyLine(ListingOut& out, const unsigned char* from, size_t count) {
+  if (count + 2 + 32 > static_cast<size_t>(out.limit - out.pos)) {
+    out.flush(out);
+    if (count + 2 + 32 > static_cast<size_t>(out.limit - out.pos)) {
+      WriteBytes(out, from, count);
+      return;
+    }
+  }
+  unsigned char* to = out.pos;
+  for (size_t i = 0; i < count; i += 16) std::memcpy(to + i, from + i, 16);
+  out.pos = to + count;
+}
+
+void KeepIdentPart(IdentText& ident, const unsigned char* from, const unsigned char* to) {
+  const size_t count = static_cast<size_t>(to - from);
+  const size_t room = IdentText::Capacity - std::min(ident.Length, IdentText::Capacity);
+  std::memcpy(ident.Text + std::min(ident.Length, IdentText::Capacity), from,
+              std::min(room, count));
+  ident.Length += count;
+}
+
+void EndKeptIdent(ScanCursor& c) {
+  IdentText& ident = *c.ident;
+  c.index->EndIdent(ident.Text, std::min(ident.Length, IdentText::Capacity), c.line);
+  ident.Length = 0;
+}
+
+// Begins the next line: a new page first when the current one is full,
+// then the line's number into the listing. False when the count is spent.
+inline bool OpenLine(ScanCursor& c) {
+  if (c.line == UINT32_MAX) {
+    c.tooManyLines = c.ended = true;
+    return false;
+  }
+  if (c.pageLinesLeft == 0) {
+    c.pageLinesLeft = LinesPerPage;
+    ++c.page;
+    if (c.onNewPage) c.onNewPage(c);
+  }
+  --c.pageLinesLeft;
+  ++c.line;
+  c.field.Increment();
+  unsigned char* p = Room(c.out, 32);
+  std::memcpy(p, c.field.text, 16);
+  c.out.pos = p + c.field.length;
+  c.lineOpen = true;
+  return true;
+}
 
 }  // namespace
 
@@ -198,34 +182,227 @@ void NewPage() {
   PageLine = 0;
 }
 
-void ListLine() {
-  if (PageLine == LinesPerPage) {
-    NewPage();
-    ShowProgress();
+void LineField::Set(uint32_t number) {
+  value = number;
+  const std::string digits = std::to_string(number);
+  std::memset(text, ' ', sizeof text);
+  const size_t width = std::max<size_t>(digits.size(), 6);
+  std::memcpy(text + width - digits.size(), digits.data(), digits.size());
+  length = static_cast<uint8_t>(width + 1);
+}
+
+// Every digit was a 9 and the number filled its field: one place more.
+void LineField::Widen() {
+  text[0] = '1';
+  text[length - 1] = '0';
+  text[length] = ' ';
+  ++length;
+}
+
+void StartScan(ScanCursor& c, uint32_t firstLine) {
+  c.line = firstLine - 1;
+  c.field.Set(firstLine - 1);
+  c.page = c.line / LinesPerPage + (c.line % LinesPerPage != 0);
+  c.pageLinesLeft = c.line % LinesPerPage == 0 ? 0 : LinesPerPage - c.line % LinesPerPage;
+}
+
+void ScanSpan(ScanCursor& c, const unsigned char* p, const unsigned char* end) {
+  if (c.ended || p == end) return;
+  if (c.afterReturn) {
+    // A line feed right behind a carriage return belongs to the line end.
+    c.afterReturn = false;
+    if (*p == 10 && ++p == end) return;
   }
-  ++LineNo;
-  ++PageLine;
-  TextFile& listing = Listing;
-  if (lineNumber.value + 1 == LineNo)
-    lineNumber.Increment();
-  else
-    lineNumber.Set(LineNo);
-  lineNumber.WriteTo(listing);
+  if (!c.lineOpen) {
+    if (*p == Console::EofChar || !OpenLine(c)) {
+      c.ended = true;
+      return;
+    }
+  }
+  IdentText& ident = *c.ident;
+  uint8_t state = c.state;
+  const unsigned char* lineStart = p;
+  const unsigned char* q = p;  // the next byte to look at
+  const unsigned char* base = p;
+  Masks m = Classify(base, end);
+
+  // The next byte at or after q whose bit is set in `mask` of its block, or
+  // `end`. The block moves on as needed.
+  auto seek = [&](uint64_t Masks::*mask) -> const unsigned char* {
+    for (;;) {
+      const uint64_t bits = (m.*mask) & (~uint64_t{0} << (q - base));
+      if (bits) return base + __builtin_ctzll(bits);
+      base += 64;
+      if (base >= end) return end;
+      m = Classify(base, end);
+      q = base;
+    }
+  };
+  // The first byte after q that is not an identifier character, or `end`.
+  auto identEnd = [&]() -> const unsigned char* {
+    for (;;) {
+      const uint64_t bits = ~m.ident & (~uint64_t{0} << (q - base));
+      if (bits) {
+        const unsigned char* at = base + __builtin_ctzll(bits);
+        return at < end ? at : end;
+      }
+      base += 64;
+      if (base >= end) return end;
+      m = Classify(base, end);
+      q = base;
+    }
+  };
+  // Brings the block to q; false when q is at the span's end.
+  auto reach = [&]() -> bool {
+    if (q >= end) return false;
+    if (q - base >= 64) {
+      base += (q - base) & ~ptrdiff_t{63};
+      m = Classify(base, end);
+    }
+    return true;
+  };
+
   for (;;) {
-    const auto span = Console::TextPeek(Source);
-    if (span.empty()) break;
-    const size_t body = ScanSpan(span.data()) - span.data();
-    Console::TextWrite(listing, std::string_view(reinterpret_cast<const char*>(span.data()), body));
-    Console::TextConsume(Source, body);
-    if (body < span.size()) break;
+    if (!reach()) break;
+    const unsigned char* stop;
+    switch (state) {
+      case ScanIdent: {
+        // An identifier that began in an earlier span.
+        const unsigned char* identStop = identEnd();
+        KeepIdentPart(ident, q, identStop);
+        if (identStop == end) goto spanEnd;
+        EndKeptIdent(c);
+        state = ScanText;
+        q = identStop;
+        continue;
+      }
+      case ScanText:
+        stop = seek(&Masks::text);
+        if (stop == end) goto spanEnd;
+        if (Classes[*stop] & StartBit) {
+          q = stop + 1;
+          if (!reach()) {
+            KeepIdentPart(ident, stop, end);
+            state = ScanIdent;
+            goto spanEnd;
+          }
+          const unsigned char* identStop = identEnd();
+          if (identStop == end) {
+            KeepIdentPart(ident, stop, end);
+            state = ScanIdent;
+            goto spanEnd;
+          }
+          c.index->EndIdent(stop, static_cast<size_t>(identStop - stop), c.line);
+          q = identStop;
+          continue;
+        }
+        switch (*stop) {
+          case '\'':
+            state = ScanString;
+            q = stop + 1;
+            continue;
+          case '{':
+            state = ScanBraceComment;
+            q = stop + 1;
+            continue;
+          case '(':
+            state = ScanAfterParen;
+            q = stop + 1;
+            continue;
+        }
+        break;  // a line end
+      case ScanAfterParen:
+        stop = q;
+        if (IsLineEnd(*stop)) break;  // the state lives on across the line end
+        if (*stop == '*') {
+          state = ScanParenComment;
+          ++q;
+        } else {
+          state = ScanText;  // the byte is read again as ordinary text
+        }
+        continue;
+      case ScanString:
+        stop = seek(&Masks::quote);
+        if (stop == end) goto spanEnd;
+        if (*stop == '\'') {
+          state = ScanText;
+          q = stop + 1;
+          continue;
+        }
+        break;
+      case ScanBraceComment:
+        stop = seek(&Masks::brace);
+        if (stop == end) goto spanEnd;
+        if (*stop == '}') {
+          state = ScanText;
+          q = stop + 1;
+          continue;
+        }
+        break;
+      case ScanParenComment:
+        stop = seek(&Masks::star);
+        if (stop == end) goto spanEnd;
+        if (*stop == '*') {
+          state = ScanCommentStar;
+          q = stop + 1;
+          continue;
+        }
+        break;
+      default:  // ScanCommentStar
+        stop = q;
+        if (IsLineEnd(*stop)) break;
+        state = *stop == ')' ? ScanText : *stop == '*' ? ScanCommentStar : ScanParenComment;
+        ++q;
+        continue;
+    }
+
+    // A line end at `stop`: the line into the listing, then the next line
+    // begun if the span holds more than its line end.
+    CopyLine(c.out, lineStart, static_cast<size_t>(stop - lineStart));
+    WriteLineEnd(c.out);
+    c.lineOpen = false;
+    if (*stop == Console::EofChar) {
+      c.ended = true;
+      c.state = state;
+      return;
+    }
+    q = stop + 1;
+    if (*stop == 13) {
+      if (q == end) {
+        c.afterReturn = true;
+        c.state = state;
+        return;
+      }
+      if (*q == 10) ++q;
+    }
+    if (q == end) {
+      c.state = state;
+      return;
+    }
+    if (*q == Console::EofChar || !OpenLine(c)) {
+      c.ended = true;
+      c.state = state;
+      return;
+    }
+    lineStart = q;
   }
-  if (ScanState == ScanIdent) {
-    EndIdentPadded(CurIdent.View());
-    CurIdent.Length = 0;
-    ScanState = ScanText;
+
+spanEnd:
+  // The line goes on in the next span: what it has so far into the listing.
+  CopyLine(c.out, lineStart, static_cast<size_t>(end - lineStart));
+  c.state = state;
+}
+
+void FinishScan(ScanCursor& c) {
+  if (c.state == ScanIdent) {
+    EndKeptIdent(c);
+    c.state = ScanText;
   }
-  Console::TextEndLine(listing);
-  Console::TextSkipLine(Source);
+  if (c.lineOpen) {
+    // A last line without a line end gets one in the listing.
+    WriteLineEnd(c.out);
+    c.lineOpen = false;
+  }
 }
 
 }  // namespace Qrf

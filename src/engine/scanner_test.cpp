@@ -16,11 +16,11 @@ namespace {
 std::string IndexOf(const std::string& source) {
   QrfTest::ListSource(source, false);
   std::string text;
-  for (const Qrf::IdentNode* node : QrfTest::InOrder()) {
+  for (const Qrf::IndexEntry& entry : Qrf::IndexEntries()) {
     if (!text.empty()) text += ' ';
-    text += std::string(node->KeyText()) + "@";
-    for (const Qrf::RefEntry* ref = node->FirstRef; ref; ref = ref->Next)
-      text += std::to_string(ref->Line) + (ref->Next ? "," : "");
+    text += entry.Key + "@";
+    for (size_t i = 0; i < entry.Lines.size(); ++i)
+      text += std::to_string(entry.Lines[i]) + (i + 1 < entry.Lines.size() ? "," : "");
   }
   return text;
 }

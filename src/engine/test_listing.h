@@ -62,17 +62,4 @@ inline Listed ListSource(const std::string& source, bool withReport = true,
   return {ReadFile(dir / "out.lst"), CapturedConsole()};
 }
 
-// The nodes of the index in ascending key order.
-inline std::vector<const Qrf::IdentNode*> InOrder() {
-  std::vector<const Qrf::IdentNode*> nodes, stack;
-  for (const Qrf::IdentNode* node = Qrf::IndexRoot; node || !stack.empty();) {
-    for (; node; node = node->Lower) stack.push_back(node);
-    node = stack.back();
-    stack.pop_back();
-    nodes.push_back(node);
-    node = node->Higher;
-  }
-  return nodes;
-}
-
 }  // namespace QrfTest
