@@ -22,7 +22,7 @@
 
 namespace Console {
 
-constexpr size_t TextBufferSize = 256 * 1024;
+constexpr size_t TextBufferSize = 64 * 1024;
 // Bytes kept behind a buffer. Reading: the first always holds a carriage
 // return, so a reader can run through a span until a line end without
 // testing for the span's end, and wide loads at the span's last bytes stay

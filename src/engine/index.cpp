@@ -4,10 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "console/process.h"
 #include "engine/reserved.h"
 #include "engine/runstate.h"
@@ -43,14 +39,6 @@ inline uint64_t Load64(const unsigned char* p) {
   return v;
 }
 
-// Every character of the key reaches the top bits that pick the slot.
-inline uint64_t HashOf(uint64_t k0, uint64_t k1, uint32_t k2) {
-  uint64_t h = (k0 ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
-  h = (h ^ (h >> 29) ^ k1) * 0x94D049BB133111EBull;
-  h = (h ^ (h >> 32) ^ k2) * 0x9E3779B97F4A7C15ull;
-  return h;
-}
-
 // Base-128, low groups first: the high bit of a byte says that more follow.
 inline unsigned char* PutVarint(unsigned char* p, uint32_t value) {
   while (value >= 0x80) {
@@ -62,51 +50,6 @@ inline unsigned char* PutVarint(unsigned char* p, uint32_t value) {
 }
 
 }  // namespace
-
-IdentTable::Key IdentTable::MakeKey(const unsigned char* text, size_t length) {
-  const uint32_t n = static_cast<uint32_t>(std::min(length, MaxKeyLength));
-  Key key;
-#if defined(__SSE2__)
-  // The first 32 bytes; those beyond the key's length become zero, small
-  // letters capitals.
-  const __m128i index0 = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i index1 = _mm_add_epi8(index0, _mm_set1_epi8(16));
-  const __m128i count = _mm_set1_epi8(static_cast<char>(n));
-  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
-  a = _mm_and_si128(a, _mm_cmpgt_epi8(count, index0));
-  b = _mm_and_si128(b, _mm_cmpgt_epi8(count, index1));
-  const __m128i twentyFive = _mm_set1_epi8(25);
-  const __m128i fromA0 = _mm_sub_epi8(a, _mm_set1_epi8('a'));
-  const __m128i fromA1 = _mm_sub_epi8(b, _mm_set1_epi8('a'));
-  const __m128i small0 = _mm_cmpeq_epi8(_mm_min_epu8(fromA0, twentyFive), fromA0);
-  const __m128i small1 = _mm_cmpeq_epi8(_mm_min_epu8(fromA1, twentyFive), fromA1);
-  const __m128i bit5 = _mm_set1_epi8(0x20);
-  a = _mm_sub_epi8(a, _mm_and_si128(small0, bit5));
-  b = _mm_sub_epi8(b, _mm_and_si128(small1, bit5));
-  key.k0 = static_cast<uint64_t>(_mm_cvtsi128_si64(a));
-  key.k1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(a, a)));
-  key.k2 = static_cast<uint32_t>(_mm_cvtsi128_si32(b));
-  key.caseBits = static_cast<uint32_t>(_mm_movemask_epi8(small0)) |
-                 (static_cast<uint32_t>(_mm_movemask_epi8(small1)) << 16);
-#else
-  unsigned char bytes[24] = {};
-  key.caseBits = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    unsigned char c = text[i];
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<unsigned char>(c - 32);
-      key.caseBits |= 1u << i;
-    }
-    bytes[i] = c;
-  }
-  key.k0 = Load64(bytes);
-  key.k1 = Load64(bytes + 8);
-  std::memcpy(&key.k2, bytes + 16, 4);
-#endif
-  key.hash = HashOf(key.k0, key.k1, key.k2);
-  return key;
-}
 
 IdentTable::IdentTable(OnNoMemory onNoMemory) : onNoMemory_(onNoMemory) {
   slots_ = &emptySlot;
@@ -173,7 +116,7 @@ bool IdentTable::Grow() {
   for (size_t i = 0; i < oldCount; ++i) {
     const IdentSlot& slot = slots_[i];
     if (slot.k0 == 0) continue;
-    size_t j = (HashOf(slot.k0, slot.k1, slot.k2) >> shift) & mask;
+    size_t j = (HashOfKey(slot.k0, slot.k1, slot.k2) >> shift) & mask;
     while (slots[j].k0 != 0) j = (j + 1) & mask;
     slots[j] = slot;
   }
@@ -184,15 +127,12 @@ bool IdentTable::Grow() {
   return true;
 }
 
-void IdentTable::NewKey(const Key& key, const unsigned char* text, size_t length, uint32_t line) {
+void IdentTable::NewKey(const Key& key) {
   if (failed_) return;
   if ((used_ + 1) * 4 > (mask_ + 1) * 3 && !Grow()) return;
   // A key of 20 characters stands for identifiers of 20 or more, which are
-  // never reserved; a shorter key is the whole identifier.
-  // Only the bytes that may be read are looked at: an identifier longer than
-  // that is longer than every reserved word either way.
-  const bool reserved = IsReserved(
-      std::string_view(reinterpret_cast<const char*>(text), std::min(length, IdentReadSlack)));
+  // never reserved; a shorter key is the whole identifier, upper-cased.
+  const bool reserved = key.length <= ReservedWordCapacity && IsReservedKey(key.k0, key.k1);
   size_t i = (key.hash >> shift_) & mask_;
   while (slots_[i].k0 != 0) i = (i + 1) & mask_;
   IdentSlot& slot = slots_[i];
@@ -214,22 +154,9 @@ void IdentTable::NewKey(const Key& key, const unsigned char* text, size_t length
   std::memcpy(block, &header, sizeof header);
   slot.tail = block + BlockHeader;
   ++keyCount_;
-  const uint16_t keyLength = static_cast<uint16_t>(std::min(length, MaxKeyLength));
+  const uint16_t keyLength = static_cast<uint16_t>(std::min<uint32_t>(key.length, MaxKeyLength));
   if (keyLength > maxKeyLen_) maxKeyLen_ = keyLength;
-  AddRef(slot, line);
-}
-
-void IdentTable::AddRef(IdentSlot& slot, uint32_t line) {
-  const uint32_t delta = line - slot.lastLine;
-  slot.lastLine = line;
-  unsigned char* tail = slot.tail;
-  const unsigned cls = ClassOf(tail - 1);
-  const size_t used = (reinterpret_cast<uintptr_t>(tail - 1) & (BlockSize(cls) - 1)) + 1;
-  if (BlockSize(cls) - used >= 5) {
-    slot.tail = PutVarint(tail, delta);
-  } else {
-    AddRefSlowly(slot, delta);
-  }
+  AddRef(slot, key.line);
 }
 
 // Near the end of a block: the varint byte by byte, in a new block where
@@ -237,6 +164,15 @@ void IdentTable::AddRef(IdentSlot& slot, uint32_t line) {
 void IdentTable::AddRefSlowly(IdentSlot& slot, uint32_t delta) {
   unsigned char bytes[5];
   const size_t count = static_cast<size_t>(PutVarint(bytes, delta) - bytes);
+  {
+    unsigned char* tail = slot.tail;
+    const unsigned cls = ClassOf(tail - 1);
+    if (BlockOf(tail - 1, cls) + BlockSize(cls) - tail >= static_cast<ptrdiff_t>(count)) {
+      std::memcpy(tail, bytes, count);
+      slot.tail = tail + count;
+      return;
+    }
+  }
   for (size_t k = 0; k < count; ++k) {
     unsigned char* tail = slot.tail;
     const unsigned cls = ClassOf(tail - 1);
@@ -254,86 +190,68 @@ void IdentTable::AddRefSlowly(IdentSlot& slot, uint32_t delta) {
   }
 }
 
-std::vector<const IdentSlot*> IdentTable::SortedSlots() const {
-  // The keys as big-endian words compare as their bytes do; bucketed by the
-  // first two characters, then sorted within each bucket.
-  struct Record {
-    uint64_t a, b;
-    uint64_t c;  // characters 16-19, then the slot's index
-  };
-  std::vector<Record> records;
-  records.reserve(keyCount_);
+namespace {
+
+// The characters in a big-endian word: those before its first zero byte.
+inline uint32_t CharactersIn(uint64_t word, uint32_t size) {
+  return word == 0 ? 0 : size - static_cast<uint32_t>(__builtin_ctzll(word)) / 8;
+}
+
+}  // namespace
+
+std::vector<SortedKey> IdentTable::SortedKeys() const {
+  std::vector<SortedKey> keys;
+  keys.reserve(keyCount_);
   const size_t count = slots_ == &emptySlot ? 0 : mask_ + 1;
   for (size_t i = 0; i < count; ++i) {
     const IdentSlot& slot = slots_[i];
     if (slot.k0 == 0 || !slot.tail) continue;
-    records.push_back({__builtin_bswap64(slot.k0), __builtin_bswap64(slot.k1),
-                       (uint64_t{__builtin_bswap32(slot.k2)} << 32) | i});
+    SortedKey key;
+    key.hi = __builtin_bswap64(slot.k0);
+    key.mid = __builtin_bswap64(slot.k1);
+    key.low = __builtin_bswap32(slot.k2);
+    key.length = key.low   ? 16 + CharactersIn(key.low, 4)
+                 : key.mid ? 8 + CharactersIn(key.mid, 8)
+                           : CharactersIn(key.hi, 8);
+    key.lines = slot.tail;
+    keys.push_back(key);
   }
-  std::vector<uint32_t> starts(65537, 0);
-  for (const Record& r : records) ++starts[(r.a >> 48) + 1];
-  for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
-  std::vector<Record> sorted(records.size());
-  {
-    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-    for (const Record& r : records) sorted[next[r.a >> 48]++] = r;
-  }
-  records.clear();
-  records.shrink_to_fit();
-  auto less = [](const Record& x, const Record& y) {
-    if (x.a != y.a) return x.a < y.a;
-    if (x.b != y.b) return x.b < y.b;
-    return x.c < y.c;  // the keys differ, so the index never decides
-  };
-  for (size_t bucket = 0; bucket + 1 < starts.size(); ++bucket) {
-    if (starts[bucket + 1] - starts[bucket] > 1)
-      std::sort(sorted.begin() + starts[bucket], sorted.begin() + starts[bucket + 1], less);
-  }
-  std::vector<const IdentSlot*> result;
-  result.reserve(sorted.size());
-  for (const Record& r : sorted) result.push_back(&slots_[r.c & 0xFFFFFFFFu]);
-  return result;
+  SortKeys(keys);
+  return keys;
 }
 
-size_t KeyLengthOf(const IdentSlot& slot) {
-  unsigned char bytes[20];
-  std::memcpy(bytes, &slot.k0, 8);
-  std::memcpy(bytes + 8, &slot.k1, 8);
-  std::memcpy(bytes + 16, &slot.k2, 4);
-  size_t n = 0;
-  while (n < MaxKeyLength && bytes[n]) ++n;
-  return n;
+void SortKeys(std::vector<SortedKey>& keys) {
+  std::sort(keys.begin(), keys.end());
 }
 
-std::string KeyTextOf(const IdentSlot& slot) {
-  char text[24];
-  std::memcpy(text, &slot.k0, 8);
-  std::memcpy(text + 8, &slot.k1, 8);
-  std::memcpy(text + 16, &slot.k2, 4);
-  return std::string(text, KeyLengthOf(slot));
+void SortedKey::Text(char out[MaxKeyLength]) const {
+  const uint64_t a = __builtin_bswap64(hi), b = __builtin_bswap64(mid);
+  const uint32_t c = __builtin_bswap32(low);
+  std::memcpy(out, &a, 8);
+  std::memcpy(out + 8, &b, 8);
+  std::memcpy(out + 16, &c, 4);
 }
 
-void IdentTextOf(const IdentSlot& slot, char out[MaxKeyLength]) {
-  std::memcpy(out, &slot.k0, 8);
-  std::memcpy(out + 8, &slot.k1, 8);
-  std::memcpy(out + 16, &slot.k2, 4);
-  // The first block's header holds which letters were small.
-  const unsigned char* block = slot.tail - 1;
-  uint64_t header;
-  for (;;) {
-    block = BlockOf(block, ClassOf(block));
-    std::memcpy(&header, block, sizeof header);
-    if (header & 1) break;
-    block = reinterpret_cast<const unsigned char*>(static_cast<uintptr_t>(header));
-  }
-  const uint32_t smallLetters = static_cast<uint32_t>(header >> 1);
+void SortedKey::Ident(uint32_t smallLetters, char out[MaxKeyLength]) const {
+  Text(out);
   for (size_t i = 0; i < MaxKeyLength; ++i)
     if (smallLetters & (1u << i)) out[i] = static_cast<char>(out[i] | 0x20);
 }
 
-void LineReader::Start(const IdentSlot& slot) {
+void PrefetchLines(const unsigned char* lines) {
+  __builtin_prefetch(lines - 1);
+}
+
+void PrefetchEarlierLines(const unsigned char* lines) {
+  const unsigned char* block = BlockOf(lines - 1, ClassOf(lines - 1));
+  uint64_t header;
+  std::memcpy(&header, block, sizeof header);
+  if (!(header & 1)) __builtin_prefetch(reinterpret_cast<const void*>(header));
+}
+
+void LineReader::Start(const unsigned char* lines) {
   blocks_.clear();
-  tail_ = slot.tail;
+  tail_ = lines;
   line_ = 0;
   pos_ = end_ = nullptr;
   if (!tail_) return;
@@ -343,7 +261,10 @@ void LineReader::Start(const IdentSlot& slot) {
     blocks_.push_back(block);
     uint64_t header;
     std::memcpy(&header, block, sizeof header);
-    if (header & 1) break;
+    if (header & 1) {
+      smallLetters_ = static_cast<uint32_t>(header >> 1);
+      break;
+    }
     block = reinterpret_cast<const unsigned char*>(static_cast<uintptr_t>(header));
   }
 }
@@ -372,12 +293,12 @@ bool LineReader::NextSlowly(unsigned char first, uint32_t& line) {
   return true;
 }
 
-size_t LineReader::Count(const IdentSlot& slot) {
-  if (!slot.tail) return 0;
+size_t LineReader::Count(const unsigned char* lines) {
+  if (!lines) return 0;
   // Every varint ends with a byte below 80h.
   size_t count = 0;
-  const unsigned char* end = slot.tail;
-  const unsigned char* block = slot.tail - 1;
+  const unsigned char* end = lines;
+  const unsigned char* block = lines - 1;
   for (;;) {
     block = BlockOf(block, ClassOf(block));
     for (const unsigned char* p = block + BlockHeader; p < end; ++p) count += *p < 0x80;
@@ -404,6 +325,7 @@ void EndIdent(std::string_view ident) {
   unsigned char padded[IdentReadSlack] = {};
   std::memcpy(padded, ident.data(), std::min(ident.size(), sizeof padded));
   Index().EndIdent(padded, ident.size(), LineNo);
+  Index().Drain();
   MaxIdentLen = Index().MaxKeyLen();
 }
 
@@ -414,13 +336,14 @@ size_t IndexSize() {
 std::vector<IndexEntry> IndexEntries() {
   std::vector<IndexEntry> entries;
   LineReader reader;
-  for (const IdentSlot* slot : Index().SortedSlots()) {
+  for (const SortedKey& key : Index().SortedKeys()) {
     IndexEntry entry;
-    entry.Key = KeyTextOf(*slot);
-    char ident[MaxKeyLength];
-    IdentTextOf(*slot, ident);
-    entry.Ident.assign(ident, entry.Key.size());
-    reader.Start(*slot);
+    char text[MaxKeyLength];
+    key.Text(text);
+    entry.Key.assign(text, key.length);
+    reader.Start(key.lines);
+    key.Ident(reader.SmallLetters(), text);
+    entry.Ident.assign(text, key.length);
     for (uint32_t line; reader.Next(line);) entry.Lines.push_back(line);
     entries.push_back(std::move(entry));
   }

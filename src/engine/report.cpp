@@ -22,9 +22,13 @@ std::string ReportTrailer() {
          AuthorName + "\r\n";
 }
 
+// Every line of an entry fits the room asked for at its start: at most 80
+// characters, and 16 for the last number's field.
+constexpr size_t EntryLineRoom = 128;
+
 void EntryWriter::Begin(const char* ident, size_t length) {
   // One blank, then the identifier right-aligned in MaxIdentLen places.
-  unsigned char* p = Room(out_, 64);
+  unsigned char* p = Room(out_, EntryLineRoom);
   std::memset(p, ' ', 1 + MaxIdentLen - length);
   std::memcpy(p + 1 + MaxIdentLen - length, ident, length);
   out_.pos = p + 1 + MaxIdentLen;
@@ -33,25 +37,32 @@ void EntryWriter::Begin(const char* ident, size_t length) {
 
 void EntryWriter::ContinuationLine() {
   WriteLineEnd(out_);
-  unsigned char* p = Room(out_, 64);
+  unsigned char* p = Room(out_, EntryLineRoom);
   std::memset(p, ' ', MaxIdentLen + 1);
   out_.pos = p + MaxIdentLen + 1;
   counter_ = 0;
 }
 
-void WriteEntry(const IdentSlot& slot, ListingOut& out, LineReader& reader) {
+void WriteEntry(const SortedKey& key, LineReader& reader, ListingOut& out) {
   char ident[MaxKeyLength];
-  IdentTextOf(slot, ident);
+  key.Ident(reader.SmallLetters(), ident);
   EntryWriter entry(out);
-  entry.Begin(ident, KeyLengthOf(slot));
-  reader.Start(slot);
+  entry.Begin(ident, key.length);
   for (uint32_t line; reader.Next(line);) entry.Line(line);
   entry.End();
 }
 
 void WriteTree(const IdentTable& table, ListingOut& out) {
+  const std::vector<SortedKey> keys = table.SortedKeys();
   LineReader reader;
-  for (const IdentSlot* slot : table.SortedSlots()) WriteEntry(*slot, out, reader);
+  // The blocks of the keys ahead are fetched while this one is written.
+  constexpr size_t Ahead = 16;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i + Ahead < keys.size()) PrefetchLines(keys[i + Ahead].lines);
+    if (i + Ahead / 2 < keys.size()) PrefetchEarlierLines(keys[i + Ahead / 2].lines);
+    reader.Start(keys[i].lines);
+    WriteEntry(keys[i], reader, out);
+  }
 }
 
 uint64_t EntrySize(uint64_t count) {

@@ -30,10 +30,10 @@ void WriteReport();
 // The entries of `table` in ascending key order.
 void WriteTree(const IdentTable& table, ListingOut& out);
 
-// One entry: the identifier as first written (`ident`, the key's length of
-// characters), then the line numbers that `lines` reads, with continuation
-// lines. The numbers may come from several readers in turn (the tables of
-// several chunks): WriteEntry takes them through Next.
+// Writes entries: the identifier as first written, right-aligned in
+// MaxIdentLen places, then its line numbers, RefsPerLine to a line, with
+// continuation lines behind blanks. The numbers of one entry may come from
+// several tables (the chunks of a run in several threads) in turn.
 class EntryWriter {
  public:
   explicit EntryWriter(ListingOut& out) : out_(out) {}
@@ -41,7 +41,7 @@ class EntryWriter {
   void Line(uint32_t line) {
     if (counter_ == RefsPerLine) ContinuationLine();
     ++counter_;
-    unsigned char* field = Room(out_, 32);
+    unsigned char* field = out_.pos;
     std::memcpy(field, "                ", 16);
     Console::PutDigitsBefore(field + RefColWidth, line);
     out_.pos = field + RefColWidth;
@@ -54,7 +54,9 @@ class EntryWriter {
   uint32_t counter_ = 0;
 };
 
-void WriteEntry(const IdentSlot& slot, ListingOut& out, LineReader& reader);
+// One entry: the key's identifier and the line numbers `reader` has been
+// started on.
+void WriteEntry(const SortedKey& key, LineReader& reader, ListingOut& out);
 
 // The bytes of one entry with `count` line numbers.
 uint64_t EntrySize(uint64_t count);

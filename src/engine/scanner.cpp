@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "engine/runstate.h"
@@ -13,13 +13,13 @@
 namespace Qrf {
 namespace {
 
-constexpr uint8_t StartBit = 1, CharBit = 2;
+constexpr uint8_t StartBit = 1, CharBit = 2, DigitBit = 4;
 
 constexpr std::array<uint8_t, 256> MakeClasses() {
   std::array<uint8_t, 256> classes{};
   for (int c = 'A'; c <= 'Z'; ++c) classes[c] = classes[c + 32] = StartBit | CharBit;
   classes['_'] = StartBit | CharBit;
-  for (int c = '0'; c <= '9'; ++c) classes[c] = CharBit;
+  for (int c = '0'; c <= '9'; ++c) classes[c] = CharBit | DigitBit;
   return classes;
 }
 constexpr std::array<uint8_t, 256> Classes = MakeClasses();
@@ -28,94 +28,27 @@ inline bool IsLineEnd(unsigned char c) {
   return c == 13 || c == 10 || c == Console::EofChar;
 }
 
-// What the scanner needs to know of 64 bytes, one bit per byte (bit i for
-// the byte at base + i). Each stop mask holds the line ends (13, 10, 26)
+// The bytes of a block of 64, one bit each (bit i for the byte at base + i).
+struct BlockBits {
+  uint64_t letter;  // letters and the underscore: the characters that start an identifier
+  uint64_t digit;
+  uint64_t lineEnd;  // 13, 10, 26
+  uint64_t quote, openBrace, closeBrace, openParen, star, closeParen;
+};
+
+// What the scanner looks for in a block. Each stop mask holds the line ends
 // and, in the block where the span ends, the bit for its end.
 struct Masks {
-  uint64_t ident;   // identifier characters
-  uint64_t text;    // stops in ordinary text: identifier starts, ' { ( and line ends
-  uint64_t quote;   // stops in a string: '
-  uint64_t brace;   // stops in a { comment: }
-  uint64_t star;    // stops in a (* comment: *
+  uint64_t ident;       // identifier characters
+  uint64_t start;       // letters not right behind an identifier character: identifier starts
+  uint64_t afterDigit;  // letters right behind a digit: starts when only digits lead to them
+  uint64_t text;        // stops in ordinary text: ' { and a ( that may open a comment
+  uint64_t quote;       // stops in a string: '
+  uint64_t brace;       // stops in a { comment: }
+  uint64_t star;        // stops in a (* comment: a * that may close it
 };
 
-#if defined(__SSE2__)
-
-struct LaneBits {
-  uint32_t ident, text, quote, brace, star;
-};
-
-inline LaneBits ClassifyLane(const unsigned char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // Unsigned ranges: x - low is at most high - low.
-  const __m128i fromA = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-  const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8(25)), fromA);
-  const __m128i from0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from0, _mm_set1_epi8(9)), from0);
-  const __m128i start = _mm_or_si128(letter, _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
-  const __m128i lineEnd =
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(13)),
-                                _mm_cmpeq_epi8(v, _mm_set1_epi8(10))),
-                   _mm_cmpeq_epi8(v, _mm_set1_epi8(Console::EofChar)));
-  const __m128i quote = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')), lineEnd);
-  const __m128i openers = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('{')),
-                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('(')));
-  const __m128i text = _mm_or_si128(_mm_or_si128(start, quote), openers);
-  const __m128i brace = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('}')), lineEnd);
-  const __m128i star = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('*')), lineEnd);
-  return {static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(start, digit))),
-          static_cast<uint32_t>(_mm_movemask_epi8(text)),
-          static_cast<uint32_t>(_mm_movemask_epi8(quote)),
-          static_cast<uint32_t>(_mm_movemask_epi8(brace)),
-          static_cast<uint32_t>(_mm_movemask_epi8(star))};
-}
-
-inline Masks ClassifyBytes(const unsigned char* base) {
-  Masks m{0, 0, 0, 0, 0};
-  for (int lane = 0; lane < 4; ++lane) {
-    const LaneBits b = ClassifyLane(base + 16 * lane);
-    const int shift = 16 * lane;
-    m.ident |= uint64_t{b.ident} << shift;
-    m.text |= uint64_t{b.text} << shift;
-    m.quote |= uint64_t{b.quote} << shift;
-    m.brace |= uint64_t{b.brace} << shift;
-    m.star |= uint64_t{b.star} << shift;
-  }
-  return m;
-}
-
-#else
-
-// Other processors: the same masks a byte at a time.
-inline Masks ClassifyBytes(const unsigned char* base) {
-  Masks m{0, 0, 0, 0, 0};
-  for (int i = 0; i < 64; ++i) {
-    const unsigned char c = base[i];
-    const uint64_t bit = uint64_t{1} << i;
-    const bool lineEnd = IsLineEnd(c);
-    if (Classes[c] & CharBit) m.ident |= bit;
-    if ((Classes[c] & StartBit) || lineEnd || c == '\'' || c == '{' || c == '(') m.text |= bit;
-    if (lineEnd || c == '\'') m.quote |= bit;
-    if (lineEnd || c == '}') m.brace |= bit;
-    if (lineEnd || c == '*') m.star |= bit;
-  }
-  return m;
-}
-
-#endif
-
-inline Masks Classify(const unsigned char* base, const unsigned char* end) {
-  Masks m = ClassifyBytes(base);
-  const size_t inSpan = static_cast<size_t>(end - base);
-  if (inSpan < 64) {
-    const uint64_t endBit = uint64_t{1} << inSpan;
-    m.text |= endBit;
-    m.quote |= endBit;
-    m.brace |= endBit;
-    m.star |= endBit;
-  }
-  return m;
-}
+constexpr uint64_t TopBit = uint64_t{1} << 63;
 
 // Copies the bytes of a line into the listing, 16 at a time (the input
 // and the output both have room behind for the last, partly used, 16).
@@ -134,9 +67,8 @@ inline void CopyLine(ListingOut& out, const unsigned char* from, size_t count) {
 
 void KeepIdentPart(IdentText& ident, const unsigned char* from, const unsigned char* to) {
   const size_t count = static_cast<size_t>(to - from);
-  const size_t room = IdentText::Capacity - std::min(ident.Length, IdentText::Capacity);
-  std::memcpy(ident.Text + std::min(ident.Length, IdentText::Capacity), from,
-              std::min(room, count));
+  const size_t kept = std::min(ident.Length, IdentText::Capacity);
+  std::memcpy(ident.Text + kept, from, std::min(IdentText::Capacity - kept, count));
   ident.Length += count;
 }
 
@@ -162,11 +94,156 @@ inline bool OpenLine(ScanCursor& c) {
   ++c.line;
   c.field.Increment();
   unsigned char* p = Room(c.out, 32);
-  std::memcpy(p, c.field.text, 16);
+  c.field.WriteTo(p);
   c.out.pos = p + c.field.length;
   c.lineOpen = true;
   return true;
 }
+
+// Of the letters right behind a digit, those that start an identifier: the
+// run of identifier characters before them holds digits only. That run
+// never reaches back past the span's start or the start of the text the
+// letter stands in (a non-identifier character always stands there).
+inline uint64_t StartsBehindDigits(uint64_t letters, const unsigned char* base,
+                                   const unsigned char* spanStart) {
+  uint64_t starts = 0;
+  while (letters) {
+    const int bit = __builtin_ctzll(letters);
+    letters &= letters - 1;
+    const unsigned char* p = base + bit - 1;
+    while (p >= spanStart && (Classes[*p] & DigitBit)) --p;
+    if (p < spanStart || !(Classes[*p] & CharBit)) starts |= uint64_t{1} << bit;
+  }
+  return starts;
+}
+
+#if !defined(__x86_64__)
+
+namespace plain {
+
+// Any processor: a byte at a time.
+BlockBits Classify(const unsigned char* p) {
+  BlockBits b{};
+  for (int i = 0; i < 64; ++i) {
+    const unsigned char c = p[i];
+    const uint64_t bit = uint64_t{1} << i;
+    if (Classes[c] & StartBit) b.letter |= bit;
+    if (Classes[c] & DigitBit) b.digit |= bit;
+    if (IsLineEnd(c)) b.lineEnd |= bit;
+    if (c == '\'') b.quote |= bit;
+    if (c == '{') b.openBrace |= bit;
+    if (c == '}') b.closeBrace |= bit;
+    if (c == '(') b.openParen |= bit;
+    if (c == '*') b.star |= bit;
+    if (c == ')') b.closeParen |= bit;
+  }
+  return b;
+}
+
+#include "engine/scanner_loop.inc"
+
+}  // namespace plain
+
+#else
+
+namespace sse2 {
+
+// SSE2, which every x86-64 processor has: 16 bytes at a time.
+BlockBits Classify(const unsigned char* p) {
+  BlockBits b{};
+  for (int lane = 0; lane < 4; ++lane) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
+    // Unsigned ranges: x - low is at most high - low.
+    const __m128i fromA = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i letter =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8(25)), fromA),
+                     _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    const __m128i from0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from0, _mm_set1_epi8(9)), from0);
+    const __m128i lineEnd = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(13)), _mm_cmpeq_epi8(v, _mm_set1_epi8(10))),
+        _mm_cmpeq_epi8(v, _mm_set1_epi8(Console::EofChar)));
+    auto bits = [&](__m128i m) {
+      return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))} << (16 * lane);
+    };
+    auto is = [&](char c) { return bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))); };
+    b.letter |= bits(letter);
+    b.digit |= bits(digit);
+    b.lineEnd |= bits(lineEnd);
+    b.quote |= is('\'');
+    b.openBrace |= is('{');
+    b.closeBrace |= is('}');
+    b.openParen |= is('(');
+    b.star |= is('*');
+    b.closeParen |= is(')');
+  }
+  return b;
+}
+
+#include "engine/scanner_loop.inc"
+
+}  // namespace sse2
+
+// The same loop with AVX2 code throughout, used where the processor has it.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace avx2 {
+
+// AVX2, where the processor has it (chosen at run time): 32 bytes at a time.
+BlockBits Classify(const unsigned char* p) {
+  BlockBits b{};
+  for (int lane = 0; lane < 2; ++lane) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
+    const __m256i fromA =
+        _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
+    const __m256i letter =
+        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(fromA, _mm256_set1_epi8(25)), fromA),
+                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')));
+    const __m256i from0 = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+    const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(from0, _mm256_set1_epi8(9)), from0);
+    const __m256i lineEnd =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(13)),
+                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(10))),
+                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(Console::EofChar)));
+    const int shift = 32 * lane;
+    auto bits = [&](__m256i m) {
+      return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))} << shift;
+    };
+    auto is = [&](char c) { return bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(c))); };
+    b.letter |= bits(letter);
+    b.digit |= bits(digit);
+    b.lineEnd |= bits(lineEnd);
+    b.quote |= is('\'');
+    b.openBrace |= is('{');
+    b.closeBrace |= is('}');
+    b.openParen |= is('(');
+    b.star |= is('*');
+    b.closeParen |= is(')');
+  }
+  return b;
+}
+
+#include "engine/scanner_loop.inc"
+
+}  // namespace avx2
+
+#pragma GCC pop_options
+
+#endif
+
+using ScanFunction = void (*)(ScanCursor&, const unsigned char*, const unsigned char*);
+
+ScanFunction BestScan() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? avx2::Scan : sse2::Scan;
+#else
+  return plain::Scan;
+#endif
+}
+
+ScanFunction scanFunction = BestScan();
 
 }  // namespace
 
@@ -185,18 +262,30 @@ void NewPage() {
 void LineField::Set(uint32_t number) {
   value = number;
   const std::string digits = std::to_string(number);
+  char text[16];
   std::memset(text, ' ', sizeof text);
   const size_t width = std::max<size_t>(digits.size(), 6);
   std::memcpy(text + width - digits.size(), digits.data(), digits.size());
   length = static_cast<uint8_t>(width + 1);
+  std::memcpy(words, text, sizeof text);
 }
 
-// Every digit was a 9 and the number filled its field: one place more.
-void LineField::Widen() {
-  text[0] = '1';
-  text[length - 1] = '0';
-  text[length] = ' ';
-  ++length;
+// The last digit was a 9: the carry runs on into the digits before it, or a
+// blank before them, or the field grows by a place.
+void LineField::Carry() {
+  char text[16];
+  std::memcpy(text, words, sizeof text);
+  int i = length - 2;
+  while (i >= 0 && text[i] == '9') text[i--] = '0';
+  if (i >= 0) {
+    text[i] = text[i] == ' ' ? '1' : static_cast<char>(text[i] + 1);
+  } else {
+    text[0] = '1';
+    text[length - 1] = '0';
+    text[length] = ' ';
+    ++length;
+  }
+  std::memcpy(words, text, sizeof text);
 }
 
 void StartScan(ScanCursor& c, uint32_t firstLine) {
@@ -207,190 +296,7 @@ void StartScan(ScanCursor& c, uint32_t firstLine) {
 }
 
 void ScanSpan(ScanCursor& c, const unsigned char* p, const unsigned char* end) {
-  if (c.ended || p == end) return;
-  if (c.afterReturn) {
-    // A line feed right behind a carriage return belongs to the line end.
-    c.afterReturn = false;
-    if (*p == 10 && ++p == end) return;
-  }
-  if (!c.lineOpen) {
-    if (*p == Console::EofChar || !OpenLine(c)) {
-      c.ended = true;
-      return;
-    }
-  }
-  IdentText& ident = *c.ident;
-  uint8_t state = c.state;
-  const unsigned char* lineStart = p;
-  const unsigned char* q = p;  // the next byte to look at
-  const unsigned char* base = p;
-  Masks m = Classify(base, end);
-
-  // The next byte at or after q whose bit is set in `mask` of its block, or
-  // `end`. The block moves on as needed.
-  auto seek = [&](uint64_t Masks::*mask) -> const unsigned char* {
-    for (;;) {
-      const uint64_t bits = (m.*mask) & (~uint64_t{0} << (q - base));
-      if (bits) return base + __builtin_ctzll(bits);
-      base += 64;
-      if (base >= end) return end;
-      m = Classify(base, end);
-      q = base;
-    }
-  };
-  // The first byte after q that is not an identifier character, or `end`.
-  auto identEnd = [&]() -> const unsigned char* {
-    for (;;) {
-      const uint64_t bits = ~m.ident & (~uint64_t{0} << (q - base));
-      if (bits) {
-        const unsigned char* at = base + __builtin_ctzll(bits);
-        return at < end ? at : end;
-      }
-      base += 64;
-      if (base >= end) return end;
-      m = Classify(base, end);
-      q = base;
-    }
-  };
-  // Brings the block to q; false when q is at the span's end.
-  auto reach = [&]() -> bool {
-    if (q >= end) return false;
-    if (q - base >= 64) {
-      base += (q - base) & ~ptrdiff_t{63};
-      m = Classify(base, end);
-    }
-    return true;
-  };
-
-  for (;;) {
-    if (!reach()) break;
-    const unsigned char* stop;
-    switch (state) {
-      case ScanIdent: {
-        // An identifier that began in an earlier span.
-        const unsigned char* identStop = identEnd();
-        KeepIdentPart(ident, q, identStop);
-        if (identStop == end) goto spanEnd;
-        EndKeptIdent(c);
-        state = ScanText;
-        q = identStop;
-        continue;
-      }
-      case ScanText:
-        stop = seek(&Masks::text);
-        if (stop == end) goto spanEnd;
-        if (Classes[*stop] & StartBit) {
-          q = stop + 1;
-          if (!reach()) {
-            KeepIdentPart(ident, stop, end);
-            state = ScanIdent;
-            goto spanEnd;
-          }
-          const unsigned char* identStop = identEnd();
-          if (identStop == end) {
-            KeepIdentPart(ident, stop, end);
-            state = ScanIdent;
-            goto spanEnd;
-          }
-          c.index->EndIdent(stop, static_cast<size_t>(identStop - stop), c.line);
-          q = identStop;
-          continue;
-        }
-        switch (*stop) {
-          case '\'':
-            state = ScanString;
-            q = stop + 1;
-            continue;
-          case '{':
-            state = ScanBraceComment;
-            q = stop + 1;
-            continue;
-          case '(':
-            state = ScanAfterParen;
-            q = stop + 1;
-            continue;
-        }
-        break;  // a line end
-      case ScanAfterParen:
-        stop = q;
-        if (IsLineEnd(*stop)) break;  // the state lives on across the line end
-        if (*stop == '*') {
-          state = ScanParenComment;
-          ++q;
-        } else {
-          state = ScanText;  // the byte is read again as ordinary text
-        }
-        continue;
-      case ScanString:
-        stop = seek(&Masks::quote);
-        if (stop == end) goto spanEnd;
-        if (*stop == '\'') {
-          state = ScanText;
-          q = stop + 1;
-          continue;
-        }
-        break;
-      case ScanBraceComment:
-        stop = seek(&Masks::brace);
-        if (stop == end) goto spanEnd;
-        if (*stop == '}') {
-          state = ScanText;
-          q = stop + 1;
-          continue;
-        }
-        break;
-      case ScanParenComment:
-        stop = seek(&Masks::star);
-        if (stop == end) goto spanEnd;
-        if (*stop == '*') {
-          state = ScanCommentStar;
-          q = stop + 1;
-          continue;
-        }
-        break;
-      default:  // ScanCommentStar
-        stop = q;
-        if (IsLineEnd(*stop)) break;
-        state = *stop == ')' ? ScanText : *stop == '*' ? ScanCommentStar : ScanParenComment;
-        ++q;
-        continue;
-    }
-
-    // A line end at `stop`: the line into the listing, then the next line
-    // begun if the span holds more than its line end.
-    CopyLine(c.out, lineStart, static_cast<size_t>(stop - lineStart));
-    WriteLineEnd(c.out);
-    c.lineOpen = false;
-    if (*stop == Console::EofChar) {
-      c.ended = true;
-      c.state = state;
-      return;
-    }
-    q = stop + 1;
-    if (*stop == 13) {
-      if (q == end) {
-        c.afterReturn = true;
-        c.state = state;
-        return;
-      }
-      if (*q == 10) ++q;
-    }
-    if (q == end) {
-      c.state = state;
-      return;
-    }
-    if (*q == Console::EofChar || !OpenLine(c)) {
-      c.ended = true;
-      c.state = state;
-      return;
-    }
-    lineStart = q;
-  }
-
-spanEnd:
-  // The line goes on in the next span: what it has so far into the listing.
-  CopyLine(c.out, lineStart, static_cast<size_t>(end - lineStart));
-  c.state = state;
+  scanFunction(c, p, end);
 }
 
 void FinishScan(ScanCursor& c) {
@@ -398,6 +304,7 @@ void FinishScan(ScanCursor& c) {
     EndKeptIdent(c);
     c.state = ScanText;
   }
+  c.index->Drain();
   if (c.lineOpen) {
     // A last line without a line end gets one in the listing.
     WriteLineEnd(c.out);

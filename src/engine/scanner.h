@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "engine/index.h"
@@ -53,27 +54,34 @@ bool IsIdentChar(unsigned char c);
 inline constexpr size_t ScanReadSlack = 64;
 
 // The line number as the listing shows it: right-aligned in six places (as
-// wide as it is beyond), then a blank; counted up in decimal text.
+// wide as it is beyond), then a blank; counted up in decimal text. The text
+// is kept in two words, so that a line's field is two stores from registers.
 struct LineField {
-  char text[16];
-  uint8_t length = 7;  // the field's bytes in `text`
+  uint64_t words[2];   // the field's characters, blanks behind
+  uint8_t length = 7;  // the field's characters in `words`
   uint32_t value = 0;
 
   LineField() { Set(0); }
   void Set(uint32_t number);
   void Increment() {
     ++value;
-    int i = length - 2;
-    while (i >= 0 && text[i] == '9') text[i--] = '0';
-    if (i >= 0) {
-      text[i] = text[i] == ' ' ? '1' : static_cast<char>(text[i] + 1);
+    // The last digit, unless it is a 9: one more.
+    const unsigned last = length - 2u;
+    uint64_t& word = words[last / 8];
+    const unsigned shift = 8 * (last % 8);
+    if (((word >> shift) & 0xFF) != '9') {
+      word += uint64_t{1} << shift;
     } else {
-      Widen();
+      Carry();
     }
+  }
+  void WriteTo(unsigned char* p) const {
+    std::memcpy(p, &words[0], 8);
+    std::memcpy(p + 8, &words[1], 8);
   }
 
  private:
-  void Widen();
+  void Carry();
 };
 
 // One scanner at work: its state between spans, its line count, its index
