@@ -29,7 +29,7 @@ void EnterDistinct(benchmark::State& state, bool ascending) {
     Qrf::ResetRunState();
     Qrf::LineNo = 1;
     for (const auto& ident : idents) Qrf::EndIdent(ident);
-    benchmark::DoNotOptimize(Qrf::IndexRoot);
+    benchmark::DoNotOptimize(Qrf::IndexSize());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

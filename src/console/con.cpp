@@ -1,5 +1,6 @@
 #include "console/con.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "console/process.h"
@@ -15,9 +16,18 @@ struct ConsoleState {
   uint8_t column = 1;
   uint8_t row = ScreenRows;
   uint8_t attr = 0x07;
-  bool terminal = false;       // the screen is drawn on a terminal
-  bool terminalTaken = false;  // the terminal's settings were taken (input or output)
+  bool terminal = false;         // the screen is drawn on a terminal
+  bool terminalTaken = false;    // the terminal's settings were taken (input or output)
+  uint64_t lastTransientMs = 0;  // when the display last showed a transient write
+  bool heldBack = false;         // screen memory holds teletype writes the display has not shown
 };
+
+uint64_t HostClockMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+uint64_t (*clockMs)() = HostClockMs;
 
 ConsoleState& State() {
   static ConsoleState state;
@@ -113,11 +123,60 @@ void Teletype(std::string_view text) {
   flushRun(text.size());
 }
 
-void WritePadded(std::string_view text, unsigned width) {
+// A write that only changes cells of the cursor's row: characters and
+// carriage returns that do not pass column 80.
+bool StaysOnItsRow(std::string_view text, unsigned padding) {
+  unsigned column = State().column + padding;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 13) {
+      column = 1;
+    } else if (byte == 7 || byte == 8 || byte == 10 || ++column > ScreenColumns) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The teletype into screen memory only: the display shows it at its next sync.
+void HoldBack(std::string_view text) {
+  ConsoleState& s = State();
+  s.heldBack = true;
+  for (const char c : text) {
+    if (c == 13) {
+      s.column = 1;
+      continue;
+    }
+    uint8_t* cell = Cell(s.column, s.row);
+    cell[0] = static_cast<uint8_t>(c);
+    cell[1] = s.attr;
+    ++s.column;
+  }
+}
+
+// The display shows the screen as it stands now.
+void Updated() {
+  State().heldBack = false;
+}
+
+void WritePadded(std::string_view text, unsigned width, bool transient = false) {
   CheckBreak();
-  if (width > text.size()) Teletype(std::string(width - text.size(), ' '));
+  ConsoleState& s = State();
+  Out();
+  const unsigned padding = width > text.size() ? width - static_cast<unsigned>(text.size()) : 0;
+  if (transient && s.terminal && StaysOnItsRow(text, padding)) {
+    const uint64_t now = clockMs();
+    if (now - s.lastTransientMs < HeldWriteMs) {
+      if (padding) HoldBack(std::string(padding, ' '));
+      HoldBack(text);
+      return;
+    }
+    s.lastTransientMs = now;
+  }
+  if (padding) Teletype(std::string(padding, ' '));
   Teletype(text);
-  State().display->Flush();
+  s.display->Flush();
+  Updated();
 }
 
 }  // namespace
@@ -128,6 +187,10 @@ void ConWrite(std::string_view text, unsigned width) {
 
 void ConWrite(char c, unsigned width) {
   WritePadded(std::string_view(&c, 1), width);
+}
+
+void ConWriteTransient(std::string_view text) {
+  WritePadded(text, 0, true);
 }
 
 void ConWriteNumber(long long value, unsigned width) {
@@ -149,11 +212,15 @@ void ConClearToEol() {
   }
   s.display->ClearToEol();
   s.display->Flush();
+  Updated();
 }
 
 void SoundBell() {
-  Out().Bell();
+  Display& display = Out();
+  if (State().heldBack) display.Sync();  // what was held back, before the tone
+  display.Bell();
   State().display->Flush();
+  Updated();
 }
 
 uint8_t ConTextAttr() {
@@ -179,14 +246,21 @@ uint16_t ActiveScreenSeg() {
 void SyncScreen() {
   Out().Sync();
   State().display->Flush();
+  Updated();
 }
 
-void StartConsoleOn(std::unique_ptr<Display> display) {
+void SetConsoleClock(uint64_t (*nowMs)()) {
+  clockMs = nowMs ? nowMs : HostClockMs;
+}
+
+void StartConsoleOn(std::unique_ptr<Display> display, bool terminal) {
   ConsoleState& s = State();
   if (s.display) StopConsole();
   s = ConsoleState{};
   s.display = std::move(display);
   s.attr = Cell(s.column, s.row)[1] & 0x7F;
+  s.terminal = terminal;
+  s.lastTransientMs = clockMs() - HeldWriteMs;  // the first one goes out at once
 }
 
 void StartConsole() {
@@ -198,8 +272,7 @@ void StartConsole() {
   Pc::SetAdapterMode(TerminalShowsColours(TerminalName()) ? Pc::ColourTextMode
                                                           : Pc::MonochromeTextMode);
   if (taken) TakeTerminal();
-  StartConsoleOn(drawn ? NewTerminalDisplay() : NewPlainDisplay(WriteStandardOutput));
-  State().terminal = drawn;
+  StartConsoleOn(drawn ? NewTerminalDisplay() : NewPlainDisplay(WriteStandardOutput), drawn);
   State().terminalTaken = taken;
 }
 
@@ -221,6 +294,7 @@ void StopConsole() {
 void SuspendConsole() {
   ConsoleState& s = State();
   if (!s.display) return;
+  if (s.heldBack) s.display->Sync();  // what was held back, before the process stops
   s.display->Restore();
   s.display->Flush();
   if (s.terminalTaken) GiveBackTerminal();

@@ -25,8 +25,8 @@ void ConWrite(std::string_view text, unsigned width = 0);
 void ConWrite(char c, unsigned width = 0);
 void ConWriteNumber(long long value, unsigned width);
 template <std::integral T>
-  requires(!std::same_as<T, char> && !std::same_as<T, bool>)
-void ConWrite(T value, unsigned width = 0) {
+requires(!std::same_as<T, char> && !std::same_as<T, bool>) void ConWrite(T value,
+                                                                         unsigned width = 0) {
   ConWriteNumber(static_cast<long long>(value), width);
 }
 
@@ -60,11 +60,28 @@ void SyncScreen();
 // column 1 of row 25, the attribute is 07h.
 void StartConsole();
 
-// Test seam: starts the console on a display of the caller's.
-void StartConsoleOn(std::unique_ptr<Display> display);
+// Test seam: starts the console on a display of the caller's; with
+// `terminal`, the console counts as drawn on a terminal (ConsoleIsTerminal,
+// and quick successive writes held back as on one).
+void StartConsoleOn(std::unique_ptr<Display> display, bool terminal = false);
 
 // True when the console draws on a terminal.
 bool ConsoleIsTerminal();
+
+// Writes text that the next write will overwrite in place (a progress line
+// that ends with a carriage return). On a terminal such a write that follows
+// the last one shown within HeldWriteMs goes only into screen memory, and the display shows the
+// screen as it then stands at its next update: the next write of any other kind, a clearing, a
+// tone, a sync (the key reader syncs before it waits), a stop and the end of the process. So the
+// terminal gets at most about 30 updates a second however fast the text changes, and what it shows
+// at every pause is exact. Elsewhere, ConWrite. A text that leaves its row (a line feed, a bell, a
+// backspace, past column 80) is written at once.
+void ConWriteTransient(std::string_view text);
+constexpr uint64_t HeldWriteMs = 33;
+
+// Test seam: the monotonic clock, in milliseconds, that held writes are
+// timed by; null restores the host's.
+void SetConsoleClock(uint64_t (*nowMs)());
 
 // Sends what the display holds back and gives the terminal back. Safe to call
 // more than once; the console can be started again afterwards.

@@ -127,7 +127,7 @@ uint16_t TextCreate(TextFile& f, std::string_view name) {
   f.TempPath = temp;
   RegisterUnfinishedFile(f.TempPath);
   fchmod(f.Handle, replacing ? (old.st_mode & 07777) : NewFileMode());
-  f.Buffer.reset(new unsigned char[TextBufferSize]);
+  f.Buffer.reset(new unsigned char[TextBufferSize + TextBufferSlack]);
   return IoOk;
 }
 

@@ -22,11 +22,12 @@
 
 namespace Console {
 
-constexpr size_t TextBufferSize = 256 * 1024;
-// Bytes kept behind a read buffer: the first always holds a carriage return,
-// so a reader can run through a span until a line end without testing for
-// the span's end, and word loads at the span's last bytes stay inside.
-constexpr size_t TextBufferSlack = 32;
+constexpr size_t TextBufferSize = 64 * 1024;
+// Bytes kept behind a buffer. Reading: the first always holds a carriage
+// return, so a reader can run through a span until a line end without
+// testing for the span's end, and wide loads at the span's last bytes stay
+// inside. Writing: room for wide stores beyond what is kept.
+constexpr size_t TextBufferSlack = 64;
 constexpr unsigned char EofChar = 26;
 
 struct TextFile {

@@ -102,6 +102,15 @@ void AbortIo(const Console::TextFile& file) {
   Finish(AbortIoFailure, "Aborted.");
 }
 
+void AbortTooManyLines() {
+  if (Console::CursorColumn() != 1) ConWrite('\r');
+  WriteErrorPrefix();
+  WriteLine("Source \"" + SourceName + "\" has more than " + std::to_string(UINT32_MAX) +
+            " lines.");
+  Beep();
+  Finish(AbortSourceTooLong, "Aborted.");
+}
+
 void WriteBanner() {
   ConEndLine();
   WriteLine(std::string(ProgramName) + " " + VersionNotice + " " + AuthorName +
@@ -109,27 +118,58 @@ void WriteBanner() {
 }
 
 void ShowProgress() {
-  ConWrite("Processing: Line " + std::to_string(LineNo) + " (Page " + std::to_string(PageNo) +
-           ")\r");
+  if (!Console::ConsoleIsTerminal()) return;
+  Console::ConWriteTransient("Processing: Line " + std::to_string(LineNo) + " (Page " +
+                             std::to_string(PageNo) + ")\r");
 }
 
-void ListingPhase() {
-  // The first line opens page 1.
+namespace {
+
+void ShowPageProgress(const ScanCursor& cursor) {
+  LineNo = cursor.line;
+  PageNo = cursor.page;
+  PageLine = 0;
+  ShowProgress();
+}
+
+}  // namespace
+
+void ListingPhase(uint32_t firstLine) {
   ResetIndex();
   ScanState = ScanText;
   CurIdent.Length = 0;
-  LineNo = 0;
-  PageNo = 0;
-  PageLine = LinesPerPage;
-  while (!Console::TextAtEof(Source)) {
-    ListLine();
+  ScanCursor cursor;
+  cursor.index = &Index();
+  cursor.ident = &CurIdent;
+  cursor.out = ListingOf(Listing);
+  StartScan(cursor, firstLine);
+  if (Console::ConsoleIsTerminal()) cursor.onNewPage = ShowPageProgress;
+  // The source in the spans its read buffer holds; a failed read or write
+  // ends the run after the span.
+  for (;;) {
+    const auto span = Console::TextPeek(Source);
+    if (span.empty()) break;
+    ScanSpan(cursor, span.data(), span.data() + span.size());
+    Console::TextConsume(Source, span.size());
     CheckFiles();
+    if (cursor.ended) break;
   }
+  FinishScan(cursor);
+  ListingDone(cursor.out);
+  CheckFiles();
+  if (cursor.tooManyLines) AbortTooManyLines();
+  ScanState = cursor.state;
+  LineNo = cursor.line;
+  PageNo = cursor.page;
+  PageLine = LineNo == 0 ? LinesPerPage : LinesPerPage - cursor.pageLinesLeft;
+  MaxIdentLen = Index().MaxKeyLen();
 }
 
 void ReportPhase() {
-  ConWrite("Processing: Cross Reference...");
-  Console::ConClearToEol();
+  if (Console::ConsoleIsTerminal()) {
+    ConWrite("Processing: Cross Reference...");
+    Console::ConClearToEol();
+  }
   TotalLines = LineNo;
   TotalPages = PageNo;
   WriteReport();
@@ -143,8 +183,10 @@ void RunJob() {
   ListingPhase();
   ReportPhase();
 
-  ConWrite("\rProcessed: " + std::to_string(TotalLines) + " Lines (" + std::to_string(TotalPages) +
-           " Pages)");
+  // On a terminal the summary replaces the text of the report phase; a plain
+  // stream has had none, and the summary is a line of its own.
+  ConWrite(std::string(Console::ConsoleIsTerminal() ? "\r" : "") + "Processed: " +
+           std::to_string(TotalLines) + " Lines (" + std::to_string(TotalPages) + " Pages)");
   Console::ConClearToEol();
   ConEndLine();
 

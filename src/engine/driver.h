@@ -10,11 +10,12 @@
 
 namespace Qrf {
 
-// Codes of Abort; the exit status is the low 8 bits (255, 254, 253, 252).
+// Codes of Abort; the exit status is the low 8 bits (255, 254, 253, 252, 251).
 inline constexpr int16_t AbortNoArguments = -1;
 inline constexpr int16_t AbortSourceMissing = -2;
 inline constexpr int16_t AbortUserBreak = -3;
 inline constexpr int16_t AbortIoFailure = -4;
+inline constexpr int16_t AbortSourceTooLong = -5;
 
 // "QRF", a blank and `message` on a line of their own, then the end of the
 // process with `code`.
@@ -29,6 +30,10 @@ inline constexpr int16_t AbortIoFailure = -4;
 // listing: "Read error on "NAME": <the host's reason>." (or "Write error").
 [[noreturn]] void AbortIo(const Console::TextFile& file);
 
+// Abort with code -5 for a source of more lines than a line number holds:
+// "Source "NAME" has more than 4294967295 lines.".
+[[noreturn]] void AbortTooManyLines();
+
 // The error tone: 50 Hz for 50 ms.
 void Beep();
 
@@ -36,15 +41,18 @@ void Beep();
 void WriteBanner();
 
 // The progress line: "Processing: Line <LineNo> (Page <PageNo>)" and a
-// carriage return alone, so the next one overwrites it.
+// carriage return alone, so the next one overwrites it. Only on a terminal:
+// a plain stream (a pipe, a file, a log) holds whole lines only.
 void ShowProgress();
 
 // The listing phase: every line of Source into Listing, numbered, with the
-// progress line at each new page; the identifiers into the index.
-void ListingPhase();
+// progress line at each new page; the identifiers into the index. The first
+// line gets the number `firstLine`, as if the lines before it had been
+// listed (a test seam: the run always starts at 1).
+void ListingPhase(uint32_t firstLine = 1);
 
-// The report phase: "Processing: Cross Reference..." on the console, then
-// the cross-reference section into Listing, flushed. Both phases end the run
+// The report phase: "Processing: Cross Reference..." on the console (on a
+// terminal), then the cross-reference section into Listing, flushed. Both phases end the run
 // through AbortIo when a read or a write fails.
 void ReportPhase();
 

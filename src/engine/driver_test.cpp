@@ -43,21 +43,35 @@ TEST(Run, ConsoleOfACompleteRun) {
   EXPECT_EQ(run.output, Banner +
                             "Source file : DEMO.PAS\r\n"
                             "Output file : DEMO.QRF\r\n"
-                            "Processing: Line 0 (Page 1)\r"
-                            "Processing: Cross Reference...\r"
                             "Processed: 3 Lines (1 Pages)\r\n"
                             "QRF Completed.\r\n");
   EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"DEMO.QRF", "demo.pas"}));
 }
 
-TEST(Run, EmptySourceShowsNoProgressLine) {
-  ScratchDir dir;
-  WriteFile(dir / "empty.pas", "");
-  const auto run = RunQrf({"empty.pas"}, {.directory = dir.Path()});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.output.find("Output file : EMPTY.QRF\r\nProcessing: Cross Reference...\r"
-                            "Processed: 0 Lines (0 Pages)\r\nQRF Completed.\r\n"),
-            std::string::npos);
+// Progress lines exist to be overwritten in place; a pipe or a log file
+// gets whole lines only: the summary as a line of its own.
+TEST(Run, APipeGetsWholeLinesOnly) {
+  struct Case {
+    int lines;
+    const char* summary;
+  };
+  const Case cases[] = {
+      {0, "Processed: 0 Lines (0 Pages)"},
+      {61, "Processed: 61 Lines (2 Pages)"},
+      {5000, "Processed: 5000 Lines (84 Pages)"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::string source;
+    for (int i = 0; i < c.lines; ++i) source += "x := y;\r\n";
+    WriteFile(dir / "src.pas", source);
+    const auto run = RunQrf({"src.pas"}, {.directory = dir.Path()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, Banner +
+                              "Source file : SRC.PAS\r\n"
+                              "Output file : SRC.QRF\r\n" +
+                              c.summary + "\r\nQRF Completed.\r\n");
+  }
 }
 
 TEST(Run, NoArgumentsShowsTheUsageScreen) {
@@ -182,7 +196,7 @@ TEST(Run, AFailedWriteEndsTheRunAndKeepsTheEarlierListing) {
   const auto run =
       RunQrf({"big", "out"}, {.directory = dir.Path(), .input = "y", .fileSizeLimit = 100000});
   EXPECT_EQ(run.status, 252);
-  EXPECT_NE(run.output.find("\rQRF Error : Write error on \"OUT.QRF\": File too large.\r\n"
+  EXPECT_NE(run.output.find("\r\nQRF Error : Write error on \"OUT.QRF\": File too large.\r\n"
                             "QRF Aborted.\r\n"),
             std::string::npos)
       << run.output;
@@ -216,7 +230,7 @@ TEST(Run, RunningOutOfMemoryIsARunTimeError) {
   const auto run =
       RunQrf({"many"}, {.directory = dir.Path(), .input = "y", .addressSpaceLimit = 96L << 20});
   EXPECT_EQ(run.status, 203) << run.output;
-  EXPECT_NE(run.output.find("\rRuntime error 203 at "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\r\nRuntime error 203 at "), std::string::npos) << run.output;
   EXPECT_EQ(ReadFile(dir / "MANY.QRF"), "earlier listing");
   EXPECT_EQ(ListDir(dir.Path()).size(), 2u);
 }

@@ -1,11 +1,9 @@
 #include "engine/index.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <vector>
 
-#include "console/process.h"
 #include "engine/reserved.h"
 #include "engine/runstate.h"
 #include "pc/fault.h"
@@ -13,337 +11,343 @@
 namespace Qrf {
 namespace {
 
-// Storage that hands out runs of objects from large chunks and keeps them
-// until reset; a failed chunk allocation is run-time error 203.
-template <class T>
-class Pool {
- public:
-  static constexpr size_t ChunkSize = 1 << 16;
-  // `count` (at most ChunkSize) adjacent objects.
-  T* New(size_t count = 1) {
-    if (capacity_ - used_ < count) Grow();
-    T* run = chunks_.back().get() + used_;
-    used_ += count;
-    return run;
-  }
-  void Clear() {
-    chunks_.clear();
-    used_ = capacity_ = 0;
-  }
+constexpr size_t ChunkSize = size_t{1} << 20;
+constexpr unsigned MaxClass = 8;  // blocks of 16 << class bytes: 16 to 4096
+constexpr size_t BlockHeader = 8;
+constexpr size_t FirstTableSize = 1024;
 
- private:
-  struct Free {
-    void operator()(T* p) const { std::free(p); }
-  };
-  void Grow() {
-    T* chunk = static_cast<T*>(std::aligned_alloc(64, ChunkSize * sizeof(T)));
-    if (!chunk) Pc::RunError(203, "AddRef");
-    chunks_.emplace_back(chunk);
-    capacity_ = ChunkSize;
-    used_ = 0;
-  }
-  std::vector<std::unique_ptr<T[], Free>> chunks_;
-  size_t used_ = 0, capacity_ = 0;
-};
+IdentSlot emptySlot{};  // what a table without keys probes
 
-struct Key {
-  uint64_t words[3];  // the key's 20 characters, zero-padded to 24
-  uint8_t length;
-};
-
-inline uint64_t Word(const char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
+inline size_t BlockSize(unsigned cls) {
+  return size_t{16} << cls;
 }
 
-inline uint64_t RotateLeft64(uint64_t x, int bits) {
-  return (x << bits) | (x >> (64 - bits));
+// Every chunk begins with the size class of its blocks.
+inline unsigned ClassOf(const unsigned char* inBlock) {
+  return *reinterpret_cast<const unsigned char*>(reinterpret_cast<uintptr_t>(inBlock) &
+                                                 ~(uintptr_t{ChunkSize} - 1));
 }
 
-// Every bit of the key reaches the low bits that pick the slot: keys often
-// differ only in their last characters.
-inline uint64_t HashOf(const Key& key) {
-  uint64_t h = key.words[0] * 0x9E3779B97F4A7C15ull;
-  h ^= RotateLeft64(key.words[1] * 0xC2B2AE3D27D4EB4Full, 31);
-  h ^= RotateLeft64(key.words[2] * 0x165667B19E3779F9ull, 17);
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  return h;
+inline const unsigned char* BlockOf(const unsigned char* inBlock, unsigned cls) {
+  return reinterpret_cast<const unsigned char*>(reinterpret_cast<uintptr_t>(inBlock) &
+                                                ~(uintptr_t{BlockSize(cls)} - 1));
 }
 
-// Key order: byte by byte as unsigned values; the zero padding makes a key
-// that begins another the smaller.
-inline bool KeyLess(const IdentNode* a, const IdentNode* b) {
-  for (size_t offset = 0; offset < sizeof a->Key; offset += 8) {
-    const uint64_t x = __builtin_bswap64(Word(a->Key + offset));
-    const uint64_t y = __builtin_bswap64(Word(b->Key + offset));
-    if (x != y) return x < y;
-  }
-  return false;
+inline uint64_t Load64(const unsigned char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
 
-inline bool SameKey(const IdentNode* node, const Key& key) {
-  return Word(node->Key) == key.words[0] && Word(node->Key + 8) == key.words[1] &&
-         Word(node->Key + 16) == key.words[2];
-}
-
-// Open addressing, linear probing, at most half full.
-class KeyTable {
- public:
-  IdentNode* Find(const Key& key, uint64_t hash) const {
-    if (slots_.empty()) return nullptr;
-    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      IdentNode* node = slots_[i];
-      if (!node) return nullptr;
-      if (SameKey(node, key)) return node;
-    }
+// Base-128, low groups first: the high bit of a byte says that more follow.
+inline unsigned char* PutVarint(unsigned char* p, uint32_t value) {
+  while (value >= 0x80) {
+    *p++ = static_cast<unsigned char>(value | 0x80);
+    value >>= 7;
   }
-  void Insert(IdentNode* node, uint64_t hash) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
-    Place(node, hash);
-    ++count_;
-  }
-  void Clear() {
-    std::vector<IdentNode*>().swap(slots_);
-    count_ = 0;
-    mask_ = 0;
-  }
-  size_t Count() const { return count_; }
-
- private:
-  static uint64_t HashOfNode(const IdentNode* node) {
-    return HashOf(
-        Key{{Word(node->Key), Word(node->Key + 8), Word(node->Key + 16)}, node->KeyLength});
-  }
-  void Place(IdentNode* node, uint64_t hash) {
-    size_t i = hash & mask_;
-    while (slots_[i]) i = (i + 1) & mask_;
-    slots_[i] = node;
-  }
-  void Grow() {
-    std::vector<IdentNode*> old;
-    old.swap(slots_);
-    const size_t size = old.empty() ? 1024 : old.size() * 2;
-    try {
-      slots_.assign(size, nullptr);
-    } catch (const std::bad_alloc&) {
-      Pc::RunError(203, "AddRef");
-    }
-    mask_ = size - 1;
-    for (IdentNode* node : old)
-      if (node) Place(node, HashOfNode(node));
-  }
-  std::vector<IdentNode*> slots_;
-  size_t count_ = 0, mask_ = 0;
-};
-
-struct IndexStore {
-  Pool<IdentNode> nodes;
-  Pool<RefEntry> refs;
-  KeyTable table;
-  size_t treeSize = 0;
-};
-
-IndexStore& Store() {
-  static IndexStore store;
-  return store;
-}
-
-// The key of an identifier: its first 20 characters upper-cased, zero-padded.
-// With `padded`, the 24 bytes from the start of `ident` may be read: the key
-// is then loaded a word at a time.
-Key MakeKey(std::string_view ident, bool padded = false) {
-  Key key{{0, 0, 0}, static_cast<uint8_t>(std::min(ident.size(), MaxKeyLength))};
-  if (padded) {
-    for (size_t i = 0, start = 0; start < key.length; ++i, start += 8) {
-      key.words[i] = Word(ident.data() + start);
-      if (key.length < start + 8) key.words[i] &= (uint64_t{1} << (8 * (key.length - start))) - 1;
-    }
-  } else {
-    std::memcpy(key.words, ident.data(), key.length);
-  }
-  for (uint64_t& word : key.words) {
-    // Eight bytes at once: those from 61h to 7Ah (a to z) lose their 20h bit.
-    constexpr uint64_t High = 0x8080808080808080ull;
-    const uint64_t atLeastA = (word | High) - 0x6161616161616161ull;
-    const uint64_t beyondZ = (word | High) - 0x7B7B7B7B7B7B7B7Bull;
-    const uint64_t small = atLeastA & ~beyondZ & ~word & High;
-    word ^= small >> 2;
-  }
-  return key;
-}
-
-constexpr uint16_t FirstRefBlock = 2;
-constexpr uint16_t MaxRefBlock = 256;
-
-// A reference for `node`: the next place of its block, or a new block.
-RefEntry* NewRef(IdentNode* node) {
-  RefEntry* ref;
-  if (node->RefsLeft > 0) {
-    ref = node->LastRef + 1;
-    --node->RefsLeft;
-  } else {
-    ref = Store().refs.New(node->NextBlock);
-    node->RefsLeft = static_cast<uint16_t>(node->NextBlock - 1);
-    node->NextBlock = std::min<uint16_t>(node->NextBlock * 2, MaxRefBlock);
-  }
-  *ref = RefEntry{LineNo, PageNo, nullptr};
-  return ref;
-}
-
-IdentNode* NewNode(const Key& key, std::string_view ident, bool reserved) {
-  IdentNode* node = Store().nodes.New();
-  std::memcpy(node->Key, key.words, sizeof node->Key);
-  std::memset(node->Ident, 0, sizeof node->Ident);
-  std::memcpy(node->Ident, ident.data(), key.length);
-  node->KeyLength = key.length;
-  node->Balance = 0;
-  node->Reserved = reserved;
-  node->RefsLeft = 0;
-  node->NextBlock = FirstRefBlock;
-  node->FirstRef = node->LastRef = reserved ? nullptr : NewRef(node);
-  node->Lower = node->Higher = nullptr;
-  return node;
-}
-
-inline void AppendRef(IdentNode* node) {
-  RefEntry* ref = NewRef(node);
-  node->LastRef->Next = ref;
-  node->LastRef = ref;
-}
-
-// Rotations of the subtree at `link`; they return nothing and keep the
-// balance factors right for the insertion cases that call them.
-void RotateLeft(IdentNode*& link) {
-  IdentNode* top = link;
-  IdentNode* right = top->Higher;
-  top->Higher = right->Lower;
-  right->Lower = top;
-  link = right;
-}
-
-void RotateRight(IdentNode*& link) {
-  IdentNode* top = link;
-  IdentNode* left = top->Lower;
-  top->Lower = left->Higher;
-  left->Higher = top;
-  link = left;
-}
-
-// Restores the AVL shape at `link`, whose balance has reached -2 or +2
-// after an insertion below it.
-void Rebalance(IdentNode*& link) {
-  IdentNode* top = link;
-  if (top->Balance > 0) {
-    IdentNode* right = top->Higher;
-    if (right->Balance >= 0) {  // right-right
-      RotateLeft(link);
-      top->Balance = right->Balance = 0;
-    } else {  // right-left
-      IdentNode* middle = right->Lower;
-      RotateRight(top->Higher);
-      RotateLeft(link);
-      top->Balance = middle->Balance > 0 ? -1 : 0;
-      right->Balance = middle->Balance < 0 ? 1 : 0;
-      middle->Balance = 0;
-    }
-  } else {
-    IdentNode* left = top->Lower;
-    if (left->Balance <= 0) {  // left-left
-      RotateRight(link);
-      top->Balance = left->Balance = 0;
-    } else {  // left-right
-      IdentNode* middle = left->Higher;
-      RotateLeft(top->Lower);
-      RotateRight(link);
-      top->Balance = middle->Balance < 0 ? 1 : 0;
-      left->Balance = middle->Balance > 0 ? -1 : 0;
-      middle->Balance = 0;
-    }
-  }
-}
-
-// Inserts `node`, whose key is not in the tree, below `root`. The links
-// walked are kept on an explicit stack; an AVL tree of any size that memory
-// can hold is far less than 96 deep.
-void InsertNode(IdentNode*& root, IdentNode* node) {
-  IdentNode** path[96];
-  int depth = 0;
-  IdentNode** link = &root;
-  while (*link) {
-    path[depth++] = link;
-    link = KeyLess(node, *link) ? &(*link)->Lower : &(*link)->Higher;
-  }
-  *link = node;
-  ++Store().treeSize;
-  // Walk back up: each parent leans towards the side that grew until a
-  // parent levels out or has to be rotated.
-  IdentNode* child = node;
-  while (depth > 0) {
-    IdentNode** parentLink = path[--depth];
-    IdentNode* parent = *parentLink;
-    parent->Balance += parent->Higher == child ? 1 : -1;
-    if (parent->Balance == 0) return;
-    if (parent->Balance == 2 || parent->Balance == -2) {
-      Rebalance(*parentLink);
-      return;
-    }
-    child = parent;
-  }
+  *p++ = static_cast<unsigned char>(value);
+  return p;
 }
 
 }  // namespace
 
-void ResetIndex() {
-  IndexRoot = nullptr;
-  MaxIdentLen = 0;
-  IndexStore& store = Store();
-  store.nodes.Clear();
-  store.refs.Clear();
-  store.table.Clear();
-  store.treeSize = 0;
+IdentTable::IdentTable(OnNoMemory onNoMemory) : onNoMemory_(onNoMemory) {
+  slots_ = &emptySlot;
 }
 
-size_t IndexSize() {
-  return Store().treeSize;
+IdentTable::~IdentTable() {
+  Clear();
+}
+
+void IdentTable::Clear() {
+  if (slots_ != &emptySlot) std::free(slots_);
+  slots_ = &emptySlot;
+  mask_ = 0;
+  shift_ = 63;
+  used_ = keyCount_ = 0;
+  maxKeyLen_ = 0;
+  failed_ = false;
+  for (unsigned char* chunk : chunks_) std::free(chunk);
+  chunks_.clear();
+  std::fill(std::begin(next_), std::end(next_), nullptr);
+  std::fill(std::begin(limit_), std::end(limit_), nullptr);
+}
+
+void IdentTable::NoMemory() {
+  if (onNoMemory_ == OnNoMemory::RunError) Pc::RunError(203, "AddRef");
+  failed_ = true;
+}
+
+unsigned char* IdentTable::NewBlock(unsigned cls) {
+  const size_t size = BlockSize(cls);
+  if (next_[cls] == limit_[cls]) {
+    void* memory = std::aligned_alloc(ChunkSize, ChunkSize);
+    if (!memory) {
+      NoMemory();
+      return nullptr;
+    }
+    try {
+      chunks_.push_back(static_cast<unsigned char*>(memory));
+    } catch (...) {
+      std::free(memory);
+      NoMemory();
+      return nullptr;
+    }
+    unsigned char* chunk = static_cast<unsigned char*>(memory);
+    chunk[0] = static_cast<unsigned char>(cls);
+    next_[cls] = chunk + std::max<size_t>(size, 16);  // behind the chunk's class byte
+    limit_[cls] = chunk + ChunkSize;
+  }
+  unsigned char* block = next_[cls];
+  next_[cls] += size;
+  return block;
+}
+
+bool IdentTable::Grow() {
+  const size_t oldCount = slots_ == &emptySlot ? 0 : mask_ + 1;
+  const size_t count = oldCount ? oldCount * 2 : FirstTableSize;
+  auto* slots = static_cast<IdentSlot*>(std::calloc(count, sizeof(IdentSlot)));
+  if (!slots) {
+    NoMemory();
+    return false;
+  }
+  const size_t mask = count - 1;
+  const int shift = 64 - __builtin_ctzll(count);
+  for (size_t i = 0; i < oldCount; ++i) {
+    const IdentSlot& slot = slots_[i];
+    if (slot.k0 == 0) continue;
+    size_t j = (HashOfKey(slot.k0, slot.k1, slot.k2) >> shift) & mask;
+    while (slots[j].k0 != 0) j = (j + 1) & mask;
+    slots[j] = slot;
+  }
+  if (slots_ != &emptySlot) std::free(slots_);
+  slots_ = slots;
+  mask_ = mask;
+  shift_ = shift;
+  return true;
+}
+
+void IdentTable::NewKey(const Key& key) {
+  if (failed_) return;
+  if ((used_ + 1) * 4 > (mask_ + 1) * 3 && !Grow()) return;
+  // A key of 20 characters stands for identifiers of 20 or more, which are
+  // never reserved; a shorter key is the whole identifier, upper-cased.
+  const bool reserved = key.length <= ReservedWordCapacity && IsReservedKey(key.k0, key.k1);
+  size_t i = (key.hash >> shift_) & mask_;
+  while (slots_[i].k0 != 0) i = (i + 1) & mask_;
+  IdentSlot& slot = slots_[i];
+  ++used_;
+  slot.k0 = key.k0;
+  slot.k1 = key.k1;
+  slot.k2 = key.k2;
+  slot.lastLine = 0;
+  slot.tail = nullptr;
+  if (reserved) return;
+  unsigned char* block = NewBlock(0);
+  if (!block) {
+    // The slot stays, as if a reserved word: nothing more is entered.
+    return;
+  }
+  // The first block's header: the letters that were small, and bit 0 set
+  // (a link to an earlier block, which every later block has, is even).
+  const uint64_t header = (uint64_t{key.caseBits} << 1) | 1;
+  std::memcpy(block, &header, sizeof header);
+  slot.tail = block + BlockHeader;
+  ++keyCount_;
+  const uint16_t keyLength = static_cast<uint16_t>(std::min<uint32_t>(key.length, MaxKeyLength));
+  if (keyLength > maxKeyLen_) maxKeyLen_ = keyLength;
+  AddRef(slot, key.line);
+}
+
+// Near the end of a block: the varint byte by byte, in a new block where
+// this one is full.
+void IdentTable::AddRefSlowly(IdentSlot& slot, uint32_t delta) {
+  unsigned char bytes[5];
+  const size_t count = static_cast<size_t>(PutVarint(bytes, delta) - bytes);
+  {
+    unsigned char* tail = slot.tail;
+    const unsigned cls = ClassOf(tail - 1);
+    if (BlockOf(tail - 1, cls) + BlockSize(cls) - tail >= static_cast<ptrdiff_t>(count)) {
+      std::memcpy(tail, bytes, count);
+      slot.tail = tail + count;
+      return;
+    }
+  }
+  for (size_t k = 0; k < count; ++k) {
+    unsigned char* tail = slot.tail;
+    const unsigned cls = ClassOf(tail - 1);
+    const unsigned char* block = BlockOf(tail - 1, cls);
+    if (tail == block + BlockSize(cls)) {
+      if (failed_) return;
+      unsigned char* next = NewBlock(std::min(cls + 1, MaxClass));
+      if (!next) return;
+      const uint64_t link = reinterpret_cast<uintptr_t>(block);
+      std::memcpy(next, &link, sizeof link);
+      tail = next + BlockHeader;
+    }
+    *tail++ = bytes[k];
+    slot.tail = tail;
+  }
 }
 
 namespace {
 
-void Enter(IdentNode*& link, std::string_view ident, bool mayBeReserved, bool padded = false) {
-  const Key key = MakeKey(ident, padded);
-  const uint64_t hash = HashOf(key);
-  IndexStore& store = Store();
-  if (IdentNode* node = store.table.Find(key, hash)) {
-    if (!node->Reserved) AppendRef(node);
-    return;
-  }
-  // A new key. Keys of reserved words are remembered too, so each is looked
-  // up in the table of reserved words only once: a key of 20 characters
-  // stands for identifiers of 20 or more, which are never reserved, and a
-  // shorter key is the whole identifier.
-  const bool reserved = mayBeReserved && IsReserved(ident);
-  IdentNode* node = NewNode(key, ident, reserved);
-  store.table.Insert(node, hash);
-  if (reserved) return;
-  if (key.length > MaxIdentLen) MaxIdentLen = key.length;
-  InsertNode(link, node);
+// The characters in a big-endian word: those before its first zero byte.
+inline uint32_t CharactersIn(uint64_t word, uint32_t size) {
+  return word == 0 ? 0 : size - static_cast<uint32_t>(__builtin_ctzll(word)) / 8;
 }
 
 }  // namespace
 
+std::vector<SortedKey> IdentTable::SortedKeys() const {
+  std::vector<SortedKey> keys;
+  keys.reserve(keyCount_);
+  const size_t count = slots_ == &emptySlot ? 0 : mask_ + 1;
+  for (size_t i = 0; i < count; ++i) {
+    const IdentSlot& slot = slots_[i];
+    if (slot.k0 == 0 || !slot.tail) continue;
+    SortedKey key;
+    key.hi = __builtin_bswap64(slot.k0);
+    key.mid = __builtin_bswap64(slot.k1);
+    key.low = __builtin_bswap32(slot.k2);
+    key.length = key.low   ? 16 + CharactersIn(key.low, 4)
+                 : key.mid ? 8 + CharactersIn(key.mid, 8)
+                           : CharactersIn(key.hi, 8);
+    key.lines = slot.tail;
+    keys.push_back(key);
+  }
+  SortKeys(keys);
+  return keys;
+}
+
+void SortKeys(std::vector<SortedKey>& keys) {
+  std::sort(keys.begin(), keys.end());
+}
+
+void SortedKey::Text(char out[MaxKeyLength]) const {
+  const uint64_t a = __builtin_bswap64(hi), b = __builtin_bswap64(mid);
+  const uint32_t c = __builtin_bswap32(low);
+  std::memcpy(out, &a, 8);
+  std::memcpy(out + 8, &b, 8);
+  std::memcpy(out + 16, &c, 4);
+}
+
+void SortedKey::Ident(uint32_t smallLetters, char out[MaxKeyLength]) const {
+  Text(out);
+  for (size_t i = 0; i < MaxKeyLength; ++i)
+    if (smallLetters & (1u << i)) out[i] = static_cast<char>(out[i] | 0x20);
+}
+
+void PrefetchLines(const unsigned char* lines) {
+  __builtin_prefetch(lines - 1);
+}
+
+void PrefetchEarlierLines(const unsigned char* lines) {
+  const unsigned char* block = BlockOf(lines - 1, ClassOf(lines - 1));
+  uint64_t header;
+  std::memcpy(&header, block, sizeof header);
+  if (!(header & 1)) __builtin_prefetch(reinterpret_cast<const void*>(header));
+}
+
+void LineReader::Start(const unsigned char* lines) {
+  blocks_.clear();
+  tail_ = lines;
+  line_ = 0;
+  pos_ = end_ = nullptr;
+  if (!tail_) return;
+  const unsigned char* block = tail_ - 1;
+  for (;;) {
+    block = BlockOf(block, ClassOf(block));
+    blocks_.push_back(block);
+    uint64_t header;
+    std::memcpy(&header, block, sizeof header);
+    if (header & 1) {
+      smallLetters_ = static_cast<uint32_t>(header >> 1);
+      break;
+    }
+    block = reinterpret_cast<const unsigned char*>(static_cast<uintptr_t>(header));
+  }
+}
+
+bool LineReader::NextBlock() {
+  if (blocks_.empty()) return false;
+  const unsigned char* block = blocks_.back();
+  blocks_.pop_back();
+  pos_ = block + BlockHeader;
+  end_ = blocks_.empty() ? tail_ : block + BlockSize(ClassOf(block));
+  return pos_ != end_ || NextBlock();
+}
+
+bool LineReader::NextSlowly(unsigned char first, uint32_t& line) {
+  uint32_t delta = first & 0x7F;
+  int shift = 7;
+  for (;;) {
+    if (pos_ == end_ && !NextBlock()) return false;
+    const unsigned char byte = *pos_++;
+    delta |= static_cast<uint32_t>(byte & 0x7F) << shift;
+    shift += 7;
+    if (byte < 0x80) break;
+  }
+  line_ += delta;
+  line = line_;
+  return true;
+}
+
+size_t LineReader::Count(const unsigned char* lines) {
+  if (!lines) return 0;
+  // Every varint ends with a byte below 80h.
+  size_t count = 0;
+  const unsigned char* end = lines;
+  const unsigned char* block = lines - 1;
+  for (;;) {
+    block = BlockOf(block, ClassOf(block));
+    for (const unsigned char* p = block + BlockHeader; p < end; ++p) count += *p < 0x80;
+    uint64_t header;
+    std::memcpy(&header, block, sizeof header);
+    if (header & 1) break;
+    block = reinterpret_cast<const unsigned char*>(static_cast<uintptr_t>(header));
+    end = block + BlockSize(ClassOf(block));
+  }
+  return count;
+}
+
+IdentTable& Index() {
+  static IdentTable table;
+  return table;
+}
+
+void ResetIndex() {
+  Index().Clear();
+  MaxIdentLen = 0;
+}
+
 void EndIdent(std::string_view ident) {
-  Enter(IndexRoot, ident, true);
+  unsigned char padded[IdentReadSlack] = {};
+  std::memcpy(padded, ident.data(), std::min(ident.size(), sizeof padded));
+  Index().EndIdent(padded, ident.size(), LineNo);
+  Index().Drain();
+  MaxIdentLen = Index().MaxKeyLen();
 }
 
-void EndIdentPadded(std::string_view ident) {
-  Enter(IndexRoot, ident, true, true);
+size_t IndexSize() {
+  return Index().KeyCount();
 }
 
-void AddRef(IdentNode*& link, std::string_view ident) {
-  Enter(link, ident, false);
+std::vector<IndexEntry> IndexEntries() {
+  std::vector<IndexEntry> entries;
+  LineReader reader;
+  for (const SortedKey& key : Index().SortedKeys()) {
+    IndexEntry entry;
+    char text[MaxKeyLength];
+    key.Text(text);
+    entry.Key.assign(text, key.length);
+    reader.Start(key.lines);
+    key.Ident(reader.SmallLetters(), text);
+    entry.Ident.assign(text, key.length);
+    for (uint32_t line; reader.Next(line);) entry.Lines.push_back(line);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
 }
 
 }  // namespace Qrf

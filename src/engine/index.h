@@ -1,73 +1,320 @@
 // The identifier index: every identifier that is not a reserved word, keyed
-// by its first 20 characters upper-cased, with the list of its occurrences in
-// source order. A binary search tree whose in-order walk is alphabetical; it
-// is kept balanced (AVL), so identifiers met in ascending order cost what
-// random ones cost, and neither insertion nor the walk recurses. A hash table
-// beside the tree finds the node of a known key without a walk. Nodes and
-// references come from chunked pools; nothing is freed before the next reset.
+// by its first 20 characters upper-cased, with the numbers of the lines it
+// occurs on, in source order.
+//
+// A hash table holds each key in its slot (open addressing, linear probing,
+// at most three quarters full); the report sorts the distinct keys once at
+// the end, so nothing depends on the order in which keys first occur. The
+// line numbers of a key are a stream of base-128 varints, each the
+// difference to the line before (0 for another occurrence on the same
+// line), kept in blocks of that key that double in size up to 4 KiB; the
+// first block also holds the form in which the key was first written (which
+// of its letters were small).
+//
+// A table is built by one thread. The run in one thread uses the run's
+// table (Index()); a run in several threads gives each chunk of the source a
+// table of its own and merges them in key order for the report.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Qrf {
 
 inline constexpr size_t MaxKeyLength = 20;
 
-struct RefEntry {
-  uint32_t Line;   // LineNo when the identifier was ended
-  uint32_t Page;   // PageNo at that moment; kept, not printed
-  RefEntry* Next;  // the next occurrence of the key, or null
+// Bytes from the start of an identifier handed to IdentTable::EndIdent that
+// may be read: the key is taken from them in one piece.
+inline constexpr size_t IdentReadSlack = 32;
+
+// One slot of the table, 32 bytes. The key's characters as read from memory,
+// zero-padded (no identifier character is zero, so the padding marks the
+// length); k0 == 0 marks an empty slot.
+struct IdentSlot {
+  uint64_t k0, k1;      // characters 0-15
+  uint32_t k2;          // characters 16-19
+  uint32_t lastLine;    // the line of the last occurrence so far
+  unsigned char* tail;  // where the next difference goes; null for a reserved word
 };
 
-// The fields that every occurrence touches (the key, the tail of the
-// reference chain, the links of the tree walk) share the node's first cache
-// line.
-struct alignas(64) IdentNode {
-  // Key and Ident hold KeyLength characters, zero-padded to the array's end,
-  // so keys compare and hash as whole words.
-  char Key[24];       // the first 20 characters, upper-cased: the sort key
-  RefEntry* LastRef;  // the last occurrence so far
-  IdentNode* Lower;   // keys smaller than Key
-  IdentNode* Higher;  // keys greater than Key
-  uint8_t KeyLength;
-  int8_t Balance;  // height of Higher minus height of Lower: -1, 0 or 1
-  bool Reserved;   // a reserved word, known to the hash table only
-  // References are stored in blocks of their own node, so the chain of one
-  // identifier lies together in memory: the room behind LastRef, and the
-  // size of the next block, which doubles up to a limit.
-  uint16_t RefsLeft;
-  uint16_t NextBlock;
-  char Ident[24];      // the first 20 characters as first written
-  RefEntry* FirstRef;  // the first occurrence
+class IdentTable {
+ public:
+  // What a failed allocation does: the run-time error report at once (the
+  // run in one thread), or a failure noted for the caller (a worker thread,
+  // which stops and leaves the report to the main thread).
+  enum class OnNoMemory { RunError, Note };
 
-  std::string_view KeyText() const { return {Key, KeyLength}; }
-  std::string_view IdentText() const { return {Ident, KeyLength}; }
+  explicit IdentTable(OnNoMemory onNoMemory = OnNoMemory::RunError);
+  ~IdentTable();
+  IdentTable(const IdentTable&) = delete;
+  IdentTable& operator=(const IdentTable&) = delete;
+
+  // Empties the table and gives back its memory.
+  void Clear();
+
+  // The scanner has ended the identifier `text` (`length` characters as
+  // written, IdentReadSlack bytes readable from its start) on `line`: a new
+  // key is looked up among the reserved words once and remembered either
+  // way; unless it is one, AddRef enters the occurrence. Lines never
+  // decrease from one call to the next.
+  //
+  // The occurrence waits in a short queue while its slot is fetched into the
+  // cache: Drain enters what waits, and must come before the table is read.
+  void EndIdent(const unsigned char* text, size_t length, uint32_t line) {
+    Key key = MakeKey(text, length);
+    key.line = line;
+    key.length = static_cast<uint32_t>(length < MaxKeyLength ? length : MaxKeyLength + 1);
+    __builtin_prefetch(&slots_[(key.hash >> shift_) & mask_]);
+    Key& place = pending_[(pendingFirst_ + pendingCount_) % PendingDepth];
+    if (pendingCount_ == PendingDepth) {
+      // Half-way through the queue the slot is at hand: the block its line
+      // numbers go to is fetched in turn.
+      const Key& half = pending_[(pendingFirst_ + PendingDepth / 2) % PendingDepth];
+      __builtin_prefetch(slots_[(half.hash >> shift_) & mask_].tail);
+      Enter(place);
+      pendingFirst_ = (pendingFirst_ + 1) % PendingDepth;
+    } else {
+      ++pendingCount_;
+    }
+    place = key;
+  }
+  void Drain() {
+    for (; pendingCount_ > 0; --pendingCount_) {
+      Enter(pending_[pendingFirst_]);
+      pendingFirst_ = (pendingFirst_ + 1) % PendingDepth;
+    }
+  }
+
+  // True when an allocation failed (with OnNoMemory::Note); the table then
+  // ignores every later occurrence.
+  bool Failed() const { return failed_; }
+
+  // The number of distinct keys that are not reserved words, and the
+  // greatest length among them (0 to 20).
+  size_t KeyCount() const { return keyCount_; }
+  uint16_t MaxKeyLen() const { return maxKeyLen_; }
+
+  // The keys that are not reserved words, in ascending key order (unsigned
+  // bytes; a key that begins another is the smaller).
+  std::vector<struct SortedKey> SortedKeys() const;
+
+ private:
+  struct Key {
+    uint64_t k0, k1;
+    uint32_t k2;
+    uint32_t caseBits;  // bit i: character i was a small letter
+    uint64_t hash;
+    uint32_t line;    // of the occurrence
+    uint32_t length;  // of the identifier; 21 for any longer than 20
+  };
+  static Key MakeKey(const unsigned char* text, size_t length);
+
+  void Enter(const Key& key) {
+    IdentSlot* slot = Find(key);
+    if (slot) {
+      if (slot->tail) AddRef(*slot, key.line);
+    } else {
+      NewKey(key);
+    }
+  }
+
+  IdentSlot* Find(const Key& key) const {
+    for (size_t i = (key.hash >> shift_) & mask_;; i = (i + 1) & mask_) {
+      IdentSlot& slot = slots_[i];
+      if (slot.k0 == key.k0 && slot.k1 == key.k1 && slot.k2 == key.k2) return &slot;
+      if (slot.k0 == 0) return nullptr;
+    }
+  }
+
+  // One more line number for a known key: its difference to the last one
+  // behind the key's other differences. Most are below 128, one byte,
+  // written at once unless it would reach the end of a 16-byte piece
+  // (where a block may end).
+  void AddRef(IdentSlot& slot, uint32_t line) {
+    const uint32_t delta = line - slot.lastLine;
+    slot.lastLine = line;
+    unsigned char* tail = slot.tail;
+    if (delta < 0x80 && (reinterpret_cast<uintptr_t>(tail) & 15) != 0) {
+      *tail = static_cast<unsigned char>(delta);
+      slot.tail = tail + 1;
+    } else {
+      AddRefSlowly(slot, delta);
+    }
+  }
+
+  void NewKey(const Key& key);
+  bool Grow();
+  void AddRefSlowly(IdentSlot& slot, uint32_t delta);
+  unsigned char* NewBlock(unsigned cls);
+  void NoMemory();
+
+  IdentSlot* slots_ = nullptr;
+  size_t mask_ = 0;  // slot count - 1
+  int shift_ = 63;   // the hash's top bits pick the slot: 64 - log2(slot count)
+  size_t used_ = 0;  // occupied slots, reserved words included
+  size_t keyCount_ = 0;
+  uint16_t maxKeyLen_ = 0;
+  bool failed_ = false;
+  OnNoMemory onNoMemory_;
+  // Blocks come from chunks of 1 MiB that each hold blocks of one size class.
+  std::vector<unsigned char*> chunks_;
+  unsigned char* next_[9] = {};   // the next free block of each class
+  unsigned char* limit_[9] = {};  // the end of that class's current chunk
+  static constexpr unsigned PendingDepth = 16;
+  Key pending_[PendingDepth];
+  unsigned pendingFirst_ = 0, pendingCount_ = 0;
 };
 
-// The root of the tree, and the greatest key length entered (0 to 20).
-inline IdentNode* IndexRoot = nullptr;
+// A key as the report reads it, 32 bytes: its characters as big-endian
+// words, which compare as the text does, and its line numbers.
+struct SortedKey {
+  uint64_t hi, mid;            // characters 0-7 and 8-15
+  uint32_t low;                // characters 16-19
+  uint32_t length;             // 1 to 20
+  const unsigned char* lines;  // the tail of its stream of line numbers
+
+  bool operator<(const SortedKey& other) const {
+    if (hi != other.hi) return hi < other.hi;
+    if (mid != other.mid) return mid < other.mid;
+    return low < other.low;
+  }
+  bool SameKey(const SortedKey& other) const {
+    return hi == other.hi && mid == other.mid && low == other.low;
+  }
+  // The key's characters (`length` of them into `out`).
+  void Text(char out[MaxKeyLength]) const;
+  // The identifier as first written: the key with the letters that were small.
+  void Ident(uint32_t smallLetters, char out[MaxKeyLength]) const;
+};
+
+// Fetches the last block of a key's line numbers into the cache, and, once
+// that is at hand, the block before it: a reader that goes through many
+// keys asks for them some keys ahead.
+void PrefetchLines(const unsigned char* lines);
+void PrefetchEarlierLines(const unsigned char* lines);
+
+// Sorts keys into ascending order.
+void SortKeys(std::vector<SortedKey>& keys);
+
+// The line numbers of one key, in order. One reader serves many keys.
+class LineReader {
+ public:
+  // Starts on the key whose line numbers end at `lines`.
+  void Start(const unsigned char* lines);
+  // Which letters of the key were small where it was first written (bit i
+  // for character i); known from Start on.
+  uint32_t SmallLetters() const { return smallLetters_; }
+  // The next line number; false when there is none.
+  bool Next(uint32_t& line) {
+    if (pos_ == end_ && !NextBlock()) return false;
+    unsigned char byte = *pos_++;
+    if (byte < 0x80) {
+      line_ += byte;
+      line = line_;
+      return true;
+    }
+    return NextSlowly(byte, line);
+  }
+  // The number of line numbers of a key (counted, not decoded).
+  static size_t Count(const unsigned char* lines);
+
+ private:
+  bool NextBlock();
+  bool NextSlowly(unsigned char first, uint32_t& line);
+  std::vector<const unsigned char*> blocks_;  // still to read, the next last
+  const unsigned char* pos_ = nullptr;
+  const unsigned char* end_ = nullptr;
+  const unsigned char* tail_ = nullptr;
+  uint32_t line_ = 0;
+  uint32_t smallLetters_ = 0;
+};
+
+// The table of the run in one thread.
+IdentTable& Index();
+
+// The greatest key length of the run (0 to 20), set when the listing ends.
 inline uint16_t MaxIdentLen = 0;
 
-// Empties the index and gives back its memory.
+// Empties the index of the run and gives back its memory.
 void ResetIndex();
 
 // The scanner has ended the identifier `ident` (as written in the source)
-// on line LineNo of page PageNo: unless it is a reserved word, its
-// occurrence is entered.
+// on line LineNo: unless it is a reserved word, its occurrence is entered
+// into the run's index.
 void EndIdent(std::string_view ident);
 
-// EndIdent for text that may be read 24 bytes from its start (the scanner's
-// read buffer and CurIdent leave that room): the key is taken a word at a time.
-void EndIdentPadded(std::string_view ident);
-
-// Enters one occurrence of `ident` (not a reserved word) into the tree at
-// `link`, the index's root: a new node for a new key, else a reference
-// appended behind the key's last one. Running out of memory ends the run
-// with run-time error 203.
-void AddRef(IdentNode*& link, std::string_view ident);
-
-// The number of distinct keys in the tree.
+// The number of distinct keys in the run's index.
 size_t IndexSize();
+
+// An entry of the index as a reader sees it.
+struct IndexEntry {
+  std::string Key;    // upper-cased, up to 20 characters
+  std::string Ident;  // as first written
+  std::vector<uint32_t> Lines;
+};
+// The entries of the run's index in ascending key order.
+std::vector<IndexEntry> IndexEntries();
+
+// Every character of the key reaches the top bits that pick the slot.
+inline uint64_t HashOfKey(uint64_t k0, uint64_t k1, uint32_t k2) {
+  uint64_t h = (k0 ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 29) ^ k1) * 0x94D049BB133111EBull;
+  h = (h ^ (h >> 32) ^ k2) * 0x9E3779B97F4A7C15ull;
+  return h;
+}
+
+inline IdentTable::Key IdentTable::MakeKey(const unsigned char* text, size_t length) {
+  const uint32_t n = static_cast<uint32_t>(std::min(length, MaxKeyLength));
+  Key key;
+#if defined(__SSE2__)
+  // The first 32 bytes; those beyond the key's length become zero, small
+  // letters capitals.
+  const __m128i index0 = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i index1 = _mm_add_epi8(index0, _mm_set1_epi8(16));
+  const __m128i count = _mm_set1_epi8(static_cast<char>(n));
+  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
+  a = _mm_and_si128(a, _mm_cmpgt_epi8(count, index0));
+  b = _mm_and_si128(b, _mm_cmpgt_epi8(count, index1));
+  const __m128i twentyFive = _mm_set1_epi8(25);
+  const __m128i fromA0 = _mm_sub_epi8(a, _mm_set1_epi8('a'));
+  const __m128i fromA1 = _mm_sub_epi8(b, _mm_set1_epi8('a'));
+  const __m128i small0 = _mm_cmpeq_epi8(_mm_min_epu8(fromA0, twentyFive), fromA0);
+  const __m128i small1 = _mm_cmpeq_epi8(_mm_min_epu8(fromA1, twentyFive), fromA1);
+  const __m128i bit5 = _mm_set1_epi8(0x20);
+  a = _mm_sub_epi8(a, _mm_and_si128(small0, bit5));
+  b = _mm_sub_epi8(b, _mm_and_si128(small1, bit5));
+  key.k0 = static_cast<uint64_t>(_mm_cvtsi128_si64(a));
+  key.k1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(a, a)));
+  key.k2 = static_cast<uint32_t>(_mm_cvtsi128_si32(b));
+  key.caseBits = static_cast<uint32_t>(_mm_movemask_epi8(small0)) |
+                 (static_cast<uint32_t>(_mm_movemask_epi8(small1)) << 16);
+#else
+  unsigned char bytes[24] = {};
+  key.caseBits = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    unsigned char c = text[i];
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<unsigned char>(c - 32);
+      key.caseBits |= 1u << i;
+    }
+    bytes[i] = c;
+  }
+  std::memcpy(&key.k0, bytes, 8);
+  std::memcpy(&key.k1, bytes + 8, 8);
+  std::memcpy(&key.k2, bytes + 16, 4);
+#endif
+  key.hash = HashOfKey(key.k0, key.k1, key.k2);
+  return key;
+}
 
 }  // namespace Qrf

@@ -1,5 +1,6 @@
-// The identifier index: one entry per key, references in source order, and
-// a tree that stays balanced and walks in ascending order.
+// The identifier index: one entry per key, shown as first written, its line
+// numbers in source order, the entries in ascending key order whatever the
+// order in which the keys first occur.
 #include "engine/index.h"
 
 #include <gtest/gtest.h>
@@ -11,25 +12,14 @@
 #include <vector>
 
 #include "engine/runstate.h"
-#include "engine/test_listing.h"
 
 namespace {
 
-using QrfTest::InOrder;
+using Qrf::IndexEntries;
 
 void Enter(const std::string& ident, uint32_t line = 1) {
   Qrf::LineNo = line;
-  Qrf::PageNo = (line + 59) / 60;
   Qrf::EndIdent(ident);
-}
-
-// Height of the subtree; checks the AVL shape and the balance factors on the way.
-int CheckedHeight(const Qrf::IdentNode* node) {
-  if (!node) return 0;
-  const int lower = CheckedHeight(node->Lower), higher = CheckedHeight(node->Higher);
-  EXPECT_EQ(node->Balance, higher - lower) << node->KeyText();
-  EXPECT_LE(std::abs(higher - lower), 1) << node->KeyText();
-  return 1 + std::max(lower, higher);
 }
 
 class Index : public testing::Test {
@@ -41,65 +31,103 @@ TEST_F(Index, OneEntryPerKeyShownAsFirstWritten) {
   Enter("Count", 1);
   Enter("COUNT", 2);
   Enter("count", 2);
-  const auto nodes = InOrder();
-  ASSERT_EQ(nodes.size(), 1u);
-  EXPECT_EQ(nodes[0]->KeyText(), "COUNT");
-  EXPECT_EQ(nodes[0]->IdentText(), "Count");
-  std::vector<uint32_t> lines;
-  for (const Qrf::RefEntry* ref = nodes[0]->FirstRef; ref; ref = ref->Next)
-    lines.push_back(ref->Line);
-  EXPECT_EQ(lines, (std::vector<uint32_t>{1, 2, 2}));
-  EXPECT_EQ(nodes[0]->LastRef->Line, 2u);
-  EXPECT_EQ(nodes[0]->LastRef->Next, nullptr);
+  const auto entries = IndexEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].Key, "COUNT");
+  EXPECT_EQ(entries[0].Ident, "Count");
+  EXPECT_EQ(entries[0].Lines, (std::vector<uint32_t>{1, 2, 2}));
 }
 
 TEST_F(Index, KeysAreTheFirstTwentyCharacters) {
   Enter("abcdefghijklmnopqrstUVW", 1);
   Enter("ABCDEFGHIJKLMNOPQRSTxyz", 2);
-  const auto nodes = InOrder();
-  ASSERT_EQ(nodes.size(), 1u);
-  EXPECT_EQ(nodes[0]->KeyText(), "ABCDEFGHIJKLMNOPQRST");
-  EXPECT_EQ(nodes[0]->IdentText(), "abcdefghijklmnopqrst");
+  Enter("aBcDeFgHiJkLmNoPqRsT", 3);
+  const auto entries = IndexEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].Key, "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(entries[0].Ident, "abcdefghijklmnopqrst");
+  EXPECT_EQ(entries[0].Lines, (std::vector<uint32_t>{1, 2, 3}));
   EXPECT_EQ(Qrf::MaxIdentLen, 20);
 }
 
 TEST_F(Index, KeysSortAsUnsignedBytesWithPrefixesFirst) {
-  for (const char* ident : {"A_B", "XA", "ABC", "X1", "AB", "z", "_", "Z9"}) Enter(ident);
+  for (const char* ident : {"A_B", "XA", "ABC", "X1", "AB", "z", "_", "Z9", "ABCDEFGHIJKLMNOPQ",
+                            "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJ_"}) {
+    Enter(ident);
+  }
   std::vector<std::string> keys;
-  for (const auto* node : InOrder()) keys.emplace_back(node->KeyText());
-  EXPECT_EQ(keys, (std::vector<std::string>{"AB", "ABC", "A_B", "X1", "XA", "Z", "Z9", "_"}));
+  for (const auto& entry : IndexEntries()) keys.push_back(entry.Key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"AB", "ABC", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQRS",
+                                            "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJ_", "A_B", "X1",
+                                            "XA", "Z", "Z9", "_"}));
 }
 
 TEST_F(Index, ReservedWordsStayOut) {
   for (const char* ident : {"begin", "End", "VAR", "virtual"}) Enter(ident);
-  EXPECT_EQ(Qrf::IndexRoot, nullptr);
+  EXPECT_EQ(Qrf::IndexSize(), 0u);
   EXPECT_EQ(Qrf::MaxIdentLen, 0);
   Enter("Begin_");
   Enter("begin");
-  EXPECT_EQ(InOrder().size(), 1u);
+  EXPECT_EQ(IndexEntries().size(), 1u);
   EXPECT_EQ(Qrf::MaxIdentLen, 6);
 }
 
-TEST_F(Index, AscendingInsertionKeepsTheTreeBalanced) {
-  // Generated tables meet their identifiers in ascending order.
+// Line numbers of every size, repeated and far apart, and a key met often
+// enough to fill its blocks many times over.
+TEST_F(Index, LineNumbersComeBackAsEntered) {
+  std::vector<uint32_t> lines;
+  for (uint32_t line : {1u, 1u, 127u, 128u, 129u, 16383u, 16384u, 2097151u, 2097152u, 268435455u,
+                        268435456u, 4294967294u, 4294967295u, 4294967295u}) {
+    Enter("far", line);
+    lines.push_back(line);
+  }
+  for (uint32_t line = 1; line <= 100000; ++line) {
+    Enter("often", line);
+    if (line % 7 == 0) Enter("Often", line);
+  }
+  const auto entries = IndexEntries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].Lines, lines);
+  const auto& often = entries[1].Lines;
+  ASSERT_EQ(often.size(), 100000u + 100000u / 7);
+  EXPECT_TRUE(std::is_sorted(often.begin(), often.end()));
+  EXPECT_EQ(often.back(), 100000u);
+  EXPECT_EQ(entries[1].Ident, "often");
+}
+
+// Generated tables meet their identifiers in ascending order; the index
+// lists them the same as in any other order.
+TEST_F(Index, AscendingAndShuffledFirstOccurrencesGiveTheSameEntries) {
   constexpr int count = 20000;
+  std::vector<std::string> idents;
   for (int i = 0; i < count; ++i) {
     char ident[16];
     std::snprintf(ident, sizeof ident, "T%06d", i);
-    Enter(ident, static_cast<uint32_t>(i + 1));
+    idents.push_back(ident);
   }
-  EXPECT_EQ(Qrf::IndexSize(), static_cast<size_t>(count));
-  // An AVL tree of n nodes is less than 1.45 log2(n) + 2 high.
-  EXPECT_LE(CheckedHeight(Qrf::IndexRoot), 22);
-  const auto nodes = InOrder();
-  ASSERT_EQ(nodes.size(), static_cast<size_t>(count));
-  EXPECT_TRUE(std::is_sorted(nodes.begin(), nodes.end(),
-                             [](auto* a, auto* b) { return a->KeyText() < b->KeyText(); }));
+  for (int i = 0; i < count; ++i) Enter(idents[i], static_cast<uint32_t>(i + 1));
+  const auto ascending = IndexEntries();
+  ASSERT_EQ(Qrf::IndexSize(), static_cast<size_t>(count));
+  ASSERT_EQ(ascending.size(), static_cast<size_t>(count));
+  EXPECT_TRUE(std::is_sorted(ascending.begin(), ascending.end(),
+                             [](const auto& a, const auto& b) { return a.Key < b.Key; }));
+  std::vector<int> order(count);
+  for (int i = 0; i < count; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(3));
+  Qrf::ResetRunState();
+  for (int i : order) Enter(idents[i], static_cast<uint32_t>(i + 1));
+  const auto shuffled = IndexEntries();
+  ASSERT_EQ(shuffled.size(), ascending.size());
+  for (size_t i = 0; i < shuffled.size(); ++i) {
+    EXPECT_EQ(shuffled[i].Key, ascending[i].Key);
+    EXPECT_EQ(shuffled[i].Lines, ascending[i].Lines);
+  }
 }
 
 TEST_F(Index, RandomIdentifiersMatchASortedModel) {
   std::mt19937 random(7);
   std::map<std::string, std::vector<uint32_t>> model;
+  std::map<std::string, std::string> firstForm;
   const std::string letters = "abcXYZ_09";
   for (uint32_t line = 1; line <= 30000; ++line) {
     std::string ident(1, "aQ_"[random() % 3]);
@@ -108,17 +136,15 @@ TEST_F(Index, RandomIdentifiersMatchASortedModel) {
     std::string key = ident;
     for (char& c : key) c = static_cast<char>(std::toupper(c));
     model[key].push_back(line);
+    firstForm.emplace(key, ident);
   }
-  const auto nodes = InOrder();
-  ASSERT_EQ(nodes.size(), model.size());
-  CheckedHeight(Qrf::IndexRoot);
+  const auto entries = IndexEntries();
+  ASSERT_EQ(entries.size(), model.size());
   auto expected = model.begin();
-  for (const auto* node : nodes) {
-    EXPECT_EQ(node->KeyText(), expected->first);
-    std::vector<uint32_t> lines;
-    for (const Qrf::RefEntry* ref = node->FirstRef; ref; ref = ref->Next)
-      lines.push_back(ref->Line);
-    EXPECT_EQ(lines, expected->second) << expected->first;
+  for (const auto& entry : entries) {
+    EXPECT_EQ(entry.Key, expected->first);
+    EXPECT_EQ(entry.Ident, firstForm[expected->first]);
+    EXPECT_EQ(entry.Lines, expected->second) << expected->first;
     ++expected;
   }
 }

@@ -3,75 +3,82 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/textfile.h"
 #include "engine/runstate.h"
 #include "screen/strings.h"
 
 namespace Qrf {
-namespace {
 
-// Writes `line` right-aligned in RefColWidth characters. No line number has
-// as many digits as the column is wide, so the digits go in from the right
-// behind blanks, with no counting.
-inline void WriteRefNumber(Console::TextFile& out, uint32_t line) {
-  unsigned char* field = Console::TextReserve(out, 32);
-  std::memset(field, ' ', 16);
-  Console::PutDigitsBefore(field + RefColWidth, line);
-  Console::TextCommit(out, RefColWidth);
+void SetReportColumns() {
+  RefColWidth = static_cast<uint32_t>(QWcrt::NumText(TotalLines, 0).size()) + 1;
+  RefsPerLine = (79 - MaxIdentLen) / RefColWidth;
 }
 
-}  // namespace
-
-void WriteEntry(const IdentNode& node) {
-  Console::TextFile& out = Listing;
-  Console::TextWrite(out, ' ');
-  Console::TextWrite(out, node.IdentText(), MaxIdentLen);
-  uint32_t counter = 0;
-  for (const RefEntry* ref = node.FirstRef; ref; ref = ref->Next) {
-    if (counter == RefsPerLine) {
-      Console::TextEndLine(out);
-      Console::TextWrite(out, std::string_view(), MaxIdentLen + 1);
-      counter = 0;
-    }
-    ++counter;
-    if (RefColWidth <= 16)
-      WriteRefNumber(out, ref->Line);
-    else
-      Console::TextWrite(out, ref->Line, RefColWidth);
-  }
-  Console::TextEndLine(out);
+std::string ReportHeader() {
+  return "\r\n\r\n --- Cross Reference listing\r\n\r\n";
 }
 
-void WriteTree(const IdentNode* root) {
-  // The tree is balanced, so its depth stays far below this.
-  const IdentNode* stack[128];
-  int depth = 0;
-  const IdentNode* node = root;
-  while (node || depth > 0) {
-    while (node) {
-      stack[depth++] = node;
-      node = node->Lower;
-    }
-    node = stack[--depth];
-    RefsPerLine = (79 - MaxIdentLen) / RefColWidth;
-    WriteEntry(*node);
-    node = node->Higher;
+std::string ReportTrailer() {
+  return std::string("\r\n --- Produced by ") + ProgramName + " " + VersionNotice + " " +
+         AuthorName + "\r\n";
+}
+
+// Every line of an entry fits the room asked for at its start: at most 80
+// characters, and 16 for the last number's field.
+constexpr size_t EntryLineRoom = 128;
+
+void EntryWriter::Begin(const char* ident, size_t length) {
+  // One blank, then the identifier right-aligned in MaxIdentLen places.
+  unsigned char* p = Room(out_, EntryLineRoom);
+  std::memset(p, ' ', 1 + MaxIdentLen - length);
+  std::memcpy(p + 1 + MaxIdentLen - length, ident, length);
+  out_.pos = p + 1 + MaxIdentLen;
+  counter_ = 0;
+}
+
+void EntryWriter::ContinuationLine() {
+  WriteLineEnd(out_);
+  unsigned char* p = Room(out_, EntryLineRoom);
+  std::memset(p, ' ', MaxIdentLen + 1);
+  out_.pos = p + MaxIdentLen + 1;
+  counter_ = 0;
+}
+
+void WriteEntry(const SortedKey& key, LineReader& reader, ListingOut& out) {
+  char ident[MaxKeyLength];
+  key.Ident(reader.SmallLetters(), ident);
+  EntryWriter entry(out);
+  entry.Begin(ident, key.length);
+  for (uint32_t line; reader.Next(line);) entry.Line(line);
+  entry.End();
+}
+
+void WriteTree(const IdentTable& table, ListingOut& out) {
+  const std::vector<SortedKey> keys = table.SortedKeys();
+  LineReader reader;
+  // The blocks of the keys ahead are fetched while this one is written.
+  constexpr size_t Ahead = 16;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i + Ahead < keys.size()) PrefetchLines(keys[i + Ahead].lines);
+    if (i + Ahead / 2 < keys.size()) PrefetchEarlierLines(keys[i + Ahead / 2].lines);
+    reader.Start(keys[i].lines);
+    WriteEntry(keys[i], reader, out);
   }
+}
+
+uint64_t EntrySize(uint64_t count) {
+  const uint64_t lines = count == 0 ? 1 : (count + RefsPerLine - 1) / RefsPerLine;
+  return 1 + MaxIdentLen + count * RefColWidth + 2 * lines + (lines - 1) * (MaxIdentLen + 1);
 }
 
 void WriteReport() {
-  Console::TextFile& out = Listing;
-  RefColWidth = static_cast<uint32_t>(QWcrt::NumText(TotalLines, 0).size()) + 1;
-  Console::TextEndLine(out);
-  Console::TextEndLine(out);
-  Console::TextWrite(out, " --- Cross Reference listing");
-  Console::TextEndLine(out);
-  Console::TextEndLine(out);
-  WriteTree(IndexRoot);
-  Console::TextEndLine(out);
-  Console::TextWrite(
-      out, std::string(" --- Produced by ") + ProgramName + " " + VersionNotice + " " + AuthorName);
-  Console::TextEndLine(out);
+  SetReportColumns();
+  ListingOut out = ListingOf(Listing);
+  const std::string header = ReportHeader();
+  WriteBytes(out, reinterpret_cast<const unsigned char*>(header.data()), header.size());
+  WriteTree(Index(), out);
+  const std::string trailer = ReportTrailer();
+  WriteBytes(out, reinterpret_cast<const unsigned char*>(trailer.data()), trailer.size());
+  ListingDone(out);
 }
 
 }  // namespace Qrf

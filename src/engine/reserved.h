@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace Qrf {
@@ -17,5 +18,10 @@ extern const std::array<std::string_view, ReservedWordCount> ReservedWords;
 // letters. The key is the identifier's first 127 characters, upper-cased;
 // the search finds the first entry not less than the key and tests it.
 bool IsReserved(std::string_view ident);
+
+// The same for an identifier of at most 14 characters given as its key: its
+// characters upper-cased and zero-padded, the first eight in `k0` and the
+// next in `k1` as read from memory.
+bool IsReservedKey(uint64_t k0, uint64_t k1);
 
 }  // namespace Qrf

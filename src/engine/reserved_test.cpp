@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,23 @@ TEST(IsReserved, RefusesNearMisses) {
   // Longer than any entry, also beyond the 127 characters the key holds.
   EXPECT_FALSE(Qrf::IsReserved(std::string(200, 'A')));
   EXPECT_FALSE(Qrf::IsReserved("BEGIN" + std::string(130, 'x')));
+}
+
+// The index asks about new keys by their upper-cased, zero-padded words;
+// the answer is the same as for the identifier.
+TEST(IsReservedKey, AgreesWithIsReserved) {
+  std::vector<std::string> idents(Qrf::ReservedWords.begin(), Qrf::ReservedWords.end());
+  for (const char* ident : {"BEGI", "BEGIN1", "A", "ZZZ", "DOWNTOX", "IMPLEMENTATIO", "XO", "XORX",
+                            "_", "ABSOLUT", "INTEGER", "NILL", "E", "IMPLEMENTATIOM"})
+    idents.push_back(ident);
+  for (const std::string& ident : idents) {
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, ident.data(), std::min<size_t>(ident.size(), 14));
+    uint64_t k0, k1;
+    std::memcpy(&k0, bytes, 8);
+    std::memcpy(&k1, bytes + 8, 8);
+    EXPECT_EQ(Qrf::IsReservedKey(k0, k1), Qrf::IsReserved(ident)) << ident;
+  }
 }
 
 }  // namespace

@@ -4,184 +4,246 @@
 #include <cstring>
 #include <string>
 
-#include "console/textfile.h"
-#include "engine/driver.h"
-#include "engine/index.h"
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/runstate.h"
 
 namespace Qrf {
 namespace {
 
-using Console::TextFile;
+constexpr uint8_t StartBit = 1, CharBit = 2, DigitBit = 4;
 
-constexpr uint8_t StartBit = 1, CharBit = 2, LineEndBit = 4, SpecialBit = 8;
-
-// One table for every test the scanner makes of a byte.
 constexpr std::array<uint8_t, 256> MakeClasses() {
   std::array<uint8_t, 256> classes{};
   for (int c = 'A'; c <= 'Z'; ++c) classes[c] = classes[c + 32] = StartBit | CharBit;
   classes['_'] = StartBit | CharBit;
-  for (int c = '0'; c <= '9'; ++c) classes[c] = CharBit;
-  classes[13] = classes[10] = classes[Console::EofChar] = LineEndBit;
-  classes['\''] = classes['{'] = classes['('] = SpecialBit;
+  for (int c = '0'; c <= '9'; ++c) classes[c] = CharBit | DigitBit;
   return classes;
 }
 constexpr std::array<uint8_t, 256> Classes = MakeClasses();
 
-// For each state, the bytes it must look at: every other byte leaves the
-// state as it is and only goes to the listing. Every table holds the line
-// ends, so a run of bytes always stops at the end of its line (or at the
-// line end that the read buffer keeps behind its last byte).
-struct StopTable {
-  bool stops[256];
+inline bool IsLineEnd(unsigned char c) {
+  return c == 13 || c == 10 || c == Console::EofChar;
+}
+
+// The bytes of a block of 64, one bit each (bit i for the byte at base + i).
+struct BlockBits {
+  uint64_t letter;  // letters and the underscore: the characters that start an identifier
+  uint64_t digit;
+  uint64_t lineEnd;  // 13, 10, 26
+  uint64_t quote, openBrace, closeBrace, openParen, star, closeParen;
 };
 
-constexpr StopTable MakeStops(uint8_t state) {
-  StopTable t{};
-  for (int c = 0; c < 256; ++c) {
-    const uint8_t k = Classes[c];
-    switch (state) {
-      case ScanText:
-        t.stops[c] = k & (StartBit | SpecialBit | LineEndBit);
-        break;
-      case ScanIdent:
-        t.stops[c] = !(k & CharBit);
-        break;
-      case ScanString:
-        t.stops[c] = c == '\'' || (k & LineEndBit);
-        break;
-      case ScanBraceComment:
-        t.stops[c] = c == '}' || (k & LineEndBit);
-        break;
-      case ScanParenComment:
-        t.stops[c] = c == '*' || (k & LineEndBit);
-        break;
-      default:
-        t.stops[c] = true;  // right after ( or *: every byte matters
-    }
-  }
-  return t;
-}
-constexpr StopTable Stops[7] = {MakeStops(0), MakeStops(1), MakeStops(2), MakeStops(3),
-                                MakeStops(4), MakeStops(5), MakeStops(6)};
-
-// The first byte from `p` on that `table` stops at; there is always one.
-inline const unsigned char* SkipToStop(const unsigned char* p, const StopTable& table) {
-  for (;; p += 4) {
-    if (table.stops[p[0]]) return p;
-    if (table.stops[p[1]]) return p + 1;
-    if (table.stops[p[2]]) return p + 2;
-    if (table.stops[p[3]]) return p + 3;
-  }
-}
-
-void KeepIdentPart(const unsigned char* from, const unsigned char* to) {
-  const size_t room = IdentText::Capacity - CurIdent.Length;
-  const size_t count = std::min(room, static_cast<size_t>(to - from));
-  std::memcpy(CurIdent.Text + CurIdent.Length, from, count);
-  CurIdent.Length += count;
-}
-
-// Ends the identifier that began at `start` in this span (or in an earlier
-// one, whose part is in CurIdent) and stops before `end`.
-void EndIdentAt(const unsigned char* start, const unsigned char* end) {
-  if (CurIdent.Length == 0) {
-    EndIdentPadded(std::string_view(reinterpret_cast<const char*>(start), end - start));
-  } else {
-    KeepIdentPart(start, end);
-    EndIdentPadded(CurIdent.View());
-    CurIdent.Length = 0;
-  }
-}
-
-// Runs the state machine from `p` to the end of the line or of the read
-// buffer, whichever comes first, and returns where it stopped: at a line-end
-// byte (13, 10 or 26), which may be the one behind the buffer's last byte.
-// The bytes themselves are copied to the listing by the caller.
-const unsigned char* ScanSpan(const unsigned char* p) {
-  uint8_t state = ScanState;
-  const unsigned char* identStart = p;
-  for (;;) {
-    p = SkipToStop(p, Stops[state]);
-    const unsigned char c = *p;
-    if (Classes[c] & LineEndBit) break;
-    switch (state) {
-      case ScanIdent:
-        // The identifier ends here; the byte is then read as ordinary text.
-        EndIdentAt(identStart, p);
-        [[fallthrough]];
-      case ScanText:
-      text:
-        if (Classes[c] & StartBit) {
-          identStart = p;
-          state = ScanIdent;
-        } else {
-          state = c == '\''  ? ScanString
-                  : c == '{' ? ScanBraceComment
-                  : c == '(' ? ScanAfterParen
-                             : ScanText;
-        }
-        break;
-      case ScanAfterParen:
-        if (c != '*') goto text;
-        state = ScanParenComment;
-        break;
-      case ScanString:
-      case ScanBraceComment:
-        state = ScanText;
-        break;
-      case ScanParenComment:
-        state = ScanCommentStar;
-        break;
-      case ScanCommentStar:
-        state = c == ')' ? ScanText : c == '*' ? ScanCommentStar : ScanParenComment;
-        break;
-    }
-    ++p;
-  }
-  // An identifier still open keeps what it has so far: the line or the
-  // buffer may end it, or the next buffer continue it.
-  if (state == ScanIdent) KeepIdentPart(identStart, p);
-  ScanState = state;
-  return p;
-}
-
-// The line number as the listing shows it, counted up in decimal text so
-// that numbering a line costs no division.
-struct LineNumberText {
-  uint32_t value = 0;
-  size_t digits = 1;
-  char text[16] = {'0'};
-
-  void Set(uint32_t number) {
-    value = number;
-    const std::string decimal = std::to_string(number);
-    digits = decimal.size();
-    std::memcpy(text, decimal.data(), digits);
-  }
-  void Increment() {
-    ++value;
-    for (size_t i = digits; i-- > 0;) {
-      if (text[i] != '9') {
-        ++text[i];
-        return;
-      }
-      text[i] = '0';
-    }
-    std::memmove(text + 1, text, digits++);
-    text[0] = '1';
-  }
-  // The number right-aligned in 6 characters (more when it is longer), and a blank.
-  void WriteTo(Console::TextFile& listing) const {
-    const size_t pad = digits < 6 ? 6 - digits : 0;
-    unsigned char* out = Console::TextReserve(listing, 24);
-    std::memset(out, ' ', 8);
-    std::memcpy(out + pad, text, digits);
-    Console::TextCommit(listing, pad + digits + 1);
-  }
+// What the scanner looks for in a block. Each stop mask holds the line ends
+// and, in the block where the span ends, the bit for its end.
+struct Masks {
+  uint64_t ident;       // identifier characters
+  uint64_t start;       // letters not right behind an identifier character: identifier starts
+  uint64_t afterDigit;  // letters right behind a digit: starts when only digits lead to them
+  uint64_t text;        // stops in ordinary text: ' { and a ( that may open a comment
+  uint64_t quote;       // stops in a string: '
+  uint64_t brace;       // stops in a { comment: }
+  uint64_t star;        // stops in a (* comment: a * that may close it
 };
 
-LineNumberText lineNumber;
+constexpr uint64_t TopBit = uint64_t{1} << 63;
+
+// Copies the bytes of a line into the listing, 16 at a time (the input
+// and the output both have room behind for the last, partly used, 16).
+inline void CopyLine(ListingOut& out, const unsigned char* from, size_t count) {
+  if (count + 2 + 32 > static_cast<size_t>(out.limit - out.pos)) {
+    out.flush(out);
+    if (count + 2 + 32 > static_cast<size_t>(out.limit - out.pos)) {
+      WriteBytes(out, from, count);
+      return;
+    }
+  }
+  unsigned char* to = out.pos;
+  for (size_t i = 0; i < count; i += 16) std::memcpy(to + i, from + i, 16);
+  out.pos = to + count;
+}
+
+void KeepIdentPart(IdentText& ident, const unsigned char* from, const unsigned char* to) {
+  const size_t count = static_cast<size_t>(to - from);
+  const size_t kept = std::min(ident.Length, IdentText::Capacity);
+  std::memcpy(ident.Text + kept, from, std::min(IdentText::Capacity - kept, count));
+  ident.Length += count;
+}
+
+void EndKeptIdent(ScanCursor& c) {
+  IdentText& ident = *c.ident;
+  c.index->EndIdent(ident.Text, std::min(ident.Length, IdentText::Capacity), c.line);
+  ident.Length = 0;
+}
+
+// Begins the next line: a new page first when the current one is full,
+// then the line's number into the listing. False when the count is spent.
+inline bool OpenLine(ScanCursor& c) {
+  if (c.line == UINT32_MAX) {
+    c.tooManyLines = c.ended = true;
+    return false;
+  }
+  if (c.pageLinesLeft == 0) {
+    c.pageLinesLeft = LinesPerPage;
+    ++c.page;
+    if (c.onNewPage) c.onNewPage(c);
+  }
+  --c.pageLinesLeft;
+  ++c.line;
+  c.field.Increment();
+  unsigned char* p = Room(c.out, 32);
+  c.field.WriteTo(p);
+  c.out.pos = p + c.field.length;
+  c.lineOpen = true;
+  return true;
+}
+
+// Of the letters right behind a digit, those that start an identifier: the
+// run of identifier characters before them holds digits only. That run
+// never reaches back past the span's start or the start of the text the
+// letter stands in (a non-identifier character always stands there).
+inline uint64_t StartsBehindDigits(uint64_t letters, const unsigned char* base,
+                                   const unsigned char* spanStart) {
+  uint64_t starts = 0;
+  while (letters) {
+    const int bit = __builtin_ctzll(letters);
+    letters &= letters - 1;
+    const unsigned char* p = base + bit - 1;
+    while (p >= spanStart && (Classes[*p] & DigitBit)) --p;
+    if (p < spanStart || !(Classes[*p] & CharBit)) starts |= uint64_t{1} << bit;
+  }
+  return starts;
+}
+
+#if !defined(__x86_64__)
+
+namespace plain {
+
+// Any processor: a byte at a time.
+BlockBits Classify(const unsigned char* p) {
+  BlockBits b{};
+  for (int i = 0; i < 64; ++i) {
+    const unsigned char c = p[i];
+    const uint64_t bit = uint64_t{1} << i;
+    if (Classes[c] & StartBit) b.letter |= bit;
+    if (Classes[c] & DigitBit) b.digit |= bit;
+    if (IsLineEnd(c)) b.lineEnd |= bit;
+    if (c == '\'') b.quote |= bit;
+    if (c == '{') b.openBrace |= bit;
+    if (c == '}') b.closeBrace |= bit;
+    if (c == '(') b.openParen |= bit;
+    if (c == '*') b.star |= bit;
+    if (c == ')') b.closeParen |= bit;
+  }
+  return b;
+}
+
+#include "engine/scanner_loop.inc"
+
+}  // namespace plain
+
+#else
+
+namespace sse2 {
+
+// SSE2, which every x86-64 processor has: 16 bytes at a time.
+BlockBits Classify(const unsigned char* p) {
+  BlockBits b{};
+  for (int lane = 0; lane < 4; ++lane) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
+    // Unsigned ranges: x - low is at most high - low.
+    const __m128i fromA = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i letter =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8(25)), fromA),
+                     _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    const __m128i from0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from0, _mm_set1_epi8(9)), from0);
+    const __m128i lineEnd = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(13)), _mm_cmpeq_epi8(v, _mm_set1_epi8(10))),
+        _mm_cmpeq_epi8(v, _mm_set1_epi8(Console::EofChar)));
+    auto bits = [&](__m128i m) {
+      return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))} << (16 * lane);
+    };
+    auto is = [&](char c) { return bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))); };
+    b.letter |= bits(letter);
+    b.digit |= bits(digit);
+    b.lineEnd |= bits(lineEnd);
+    b.quote |= is('\'');
+    b.openBrace |= is('{');
+    b.closeBrace |= is('}');
+    b.openParen |= is('(');
+    b.star |= is('*');
+    b.closeParen |= is(')');
+  }
+  return b;
+}
+
+#include "engine/scanner_loop.inc"
+
+}  // namespace sse2
+
+// The same loop with AVX2 code throughout, used where the processor has it.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace avx2 {
+
+// AVX2, where the processor has it (chosen at run time): 32 bytes at a time.
+BlockBits Classify(const unsigned char* p) {
+  BlockBits b{};
+  for (int lane = 0; lane < 2; ++lane) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
+    const __m256i fromA =
+        _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
+    const __m256i letter =
+        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(fromA, _mm256_set1_epi8(25)), fromA),
+                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')));
+    const __m256i from0 = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+    const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(from0, _mm256_set1_epi8(9)), from0);
+    const __m256i lineEnd =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(13)),
+                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(10))),
+                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(Console::EofChar)));
+    const int shift = 32 * lane;
+    auto bits = [&](__m256i m) {
+      return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))} << shift;
+    };
+    auto is = [&](char c) { return bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(c))); };
+    b.letter |= bits(letter);
+    b.digit |= bits(digit);
+    b.lineEnd |= bits(lineEnd);
+    b.quote |= is('\'');
+    b.openBrace |= is('{');
+    b.closeBrace |= is('}');
+    b.openParen |= is('(');
+    b.star |= is('*');
+    b.closeParen |= is(')');
+  }
+  return b;
+}
+
+#include "engine/scanner_loop.inc"
+
+}  // namespace avx2
+
+#pragma GCC pop_options
+
+#endif
+
+using ScanFunction = void (*)(ScanCursor&, const unsigned char*, const unsigned char*);
+
+ScanFunction BestScan() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? avx2::Scan : sse2::Scan;
+#else
+  return plain::Scan;
+#endif
+}
+
+ScanFunction scanFunction = BestScan();
 
 }  // namespace
 
@@ -197,34 +259,57 @@ void NewPage() {
   PageLine = 0;
 }
 
-void ListLine() {
-  if (PageLine == LinesPerPage) {
-    NewPage();
-    ShowProgress();
+void LineField::Set(uint32_t number) {
+  value = number;
+  const std::string digits = std::to_string(number);
+  char text[16];
+  std::memset(text, ' ', sizeof text);
+  const size_t width = std::max<size_t>(digits.size(), 6);
+  std::memcpy(text + width - digits.size(), digits.data(), digits.size());
+  length = static_cast<uint8_t>(width + 1);
+  std::memcpy(words, text, sizeof text);
+}
+
+// The last digit was a 9: the carry runs on into the digits before it, or a
+// blank before them, or the field grows by a place.
+void LineField::Carry() {
+  char text[16];
+  std::memcpy(text, words, sizeof text);
+  int i = length - 2;
+  while (i >= 0 && text[i] == '9') text[i--] = '0';
+  if (i >= 0) {
+    text[i] = text[i] == ' ' ? '1' : static_cast<char>(text[i] + 1);
+  } else {
+    text[0] = '1';
+    text[length - 1] = '0';
+    text[length] = ' ';
+    ++length;
   }
-  ++LineNo;
-  ++PageLine;
-  TextFile& listing = Listing;
-  if (lineNumber.value + 1 == LineNo)
-    lineNumber.Increment();
-  else
-    lineNumber.Set(LineNo);
-  lineNumber.WriteTo(listing);
-  for (;;) {
-    const auto span = Console::TextPeek(Source);
-    if (span.empty()) break;
-    const size_t body = ScanSpan(span.data()) - span.data();
-    Console::TextWrite(listing, std::string_view(reinterpret_cast<const char*>(span.data()), body));
-    Console::TextConsume(Source, body);
-    if (body < span.size()) break;
+  std::memcpy(words, text, sizeof text);
+}
+
+void StartScan(ScanCursor& c, uint32_t firstLine) {
+  c.line = firstLine - 1;
+  c.field.Set(firstLine - 1);
+  c.page = c.line / LinesPerPage + (c.line % LinesPerPage != 0);
+  c.pageLinesLeft = c.line % LinesPerPage == 0 ? 0 : LinesPerPage - c.line % LinesPerPage;
+}
+
+void ScanSpan(ScanCursor& c, const unsigned char* p, const unsigned char* end) {
+  scanFunction(c, p, end);
+}
+
+void FinishScan(ScanCursor& c) {
+  if (c.state == ScanIdent) {
+    EndKeptIdent(c);
+    c.state = ScanText;
   }
-  if (ScanState == ScanIdent) {
-    EndIdentPadded(CurIdent.View());
-    CurIdent.Length = 0;
-    ScanState = ScanText;
+  c.index->Drain();
+  if (c.lineOpen) {
+    // A last line without a line end gets one in the listing.
+    WriteLineEnd(c.out);
+    c.lineOpen = false;
   }
-  Console::TextEndLine(listing);
-  Console::TextSkipLine(Source);
 }
 
 }  // namespace Qrf

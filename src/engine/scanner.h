@@ -3,17 +3,28 @@
 // comment; every finished identifier goes to the index (EndIdent). Every
 // character of a source line reaches the listing once and in its place,
 // behind the line number.
+//
+// The scanner takes the source in spans of any length, as a buffer or a
+// chunk of the file delivers them: a line, an identifier, a comment or a
+// line end (CR in one span, its LF in the next) may run from one span into
+// the next. It looks at 64 bytes at a time, classified at once with SIMD
+// instructions where the processor has them, and stops only at the bytes
+// that matter in its state.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#include "engine/index.h"
+#include "engine/listing.h"
 
 namespace Qrf {
 
 // Scanner states; the state is kept from one line to the next.
 enum : uint8_t {
   ScanText = 0,          // ordinary text
-  ScanIdent = 1,         // inside an identifier (its characters in CurIdent)
+  ScanIdent = 1,         // inside an identifier (its characters so far in CurIdent)
   ScanString = 2,        // inside a quoted string
   ScanBraceComment = 3,  // inside a comment opened by {
   ScanAfterParen = 4,    // right after a ( in ordinary text
@@ -23,13 +34,13 @@ enum : uint8_t {
 
 inline uint8_t ScanState = ScanText;
 
-// The identifier being read when it runs across the end of the read buffer;
-// its first 255 characters, as written.
+// The identifier being read when it runs across the end of a span; its first
+// 255 characters, as written, and its whole length up to that.
 struct IdentText {
   static constexpr size_t Capacity = 255;
-  char Text[Capacity];
+  unsigned char Text[Capacity + IdentReadSlack];
   size_t Length = 0;
-  std::string_view View() const { return {Text, Length}; }
+  std::string_view View() const { return {reinterpret_cast<const char*>(Text), Length}; }
 };
 inline IdentText CurIdent;
 
@@ -38,10 +49,70 @@ inline IdentText CurIdent;
 bool IsIdentStart(unsigned char c);
 bool IsIdentChar(unsigned char c);
 
-// Lists one source line from Source into Listing: opens a page (with the
-// progress line) when the current one is full, numbers the line, copies it
-// and hands every identifier that ends on it to EndIdent.
-void ListLine();
+// Bytes behind a span that the scanner may read (what they hold does not
+// matter), so that it can load 64 bytes at a time.
+inline constexpr size_t ScanReadSlack = 64;
+
+// The line number as the listing shows it: right-aligned in six places (as
+// wide as it is beyond), then a blank; counted up in decimal text. The text
+// is kept in two words, so that a line's field is two stores from registers.
+struct LineField {
+  uint64_t words[2];   // the field's characters, blanks behind
+  uint8_t length = 7;  // the field's characters in `words`
+  uint32_t value = 0;
+
+  LineField() { Set(0); }
+  void Set(uint32_t number);
+  void Increment() {
+    ++value;
+    // The last digit, unless it is a 9: one more.
+    const unsigned last = length - 2u;
+    uint64_t& word = words[last / 8];
+    const unsigned shift = 8 * (last % 8);
+    if (((word >> shift) & 0xFF) != '9') {
+      word += uint64_t{1} << shift;
+    } else {
+      Carry();
+    }
+  }
+  void WriteTo(unsigned char* p) const {
+    std::memcpy(p, &words[0], 8);
+    std::memcpy(p + 8, &words[1], 8);
+  }
+
+ private:
+  void Carry();
+};
+
+// One scanner at work: its state between spans, its line count, its index
+// and its output.
+struct ScanCursor {
+  IdentTable* index = nullptr;
+  ListingOut out;
+  IdentText* ident = nullptr;  // the identifier that runs across spans
+  uint8_t state = ScanText;
+  bool lineOpen = false;       // the current line has its number in the listing
+  bool afterReturn = false;    // the last span ended with a CR: a LF next belongs to it
+  bool ended = false;          // character 26 ended the source
+  bool tooManyLines = false;   // the source has more lines than a number holds
+  uint32_t line = 0;           // lines begun so far: the number of the current one
+  LineField field;             // the number written for the next line, less one
+  uint32_t pageLinesLeft = 0;  // lines until the next page opens
+  uint32_t page = 0;
+  // Called when a line opens a new page, before it is numbered (the
+  // progress line); may be null.
+  void (*onNewPage)(const ScanCursor&) = nullptr;
+};
+
+// Starts `cursor` so that the next line it begins is numbered `firstLine`.
+void StartScan(ScanCursor& cursor, uint32_t firstLine);
+
+// Scans the bytes from `p` to `end` (ScanReadSlack readable beyond): lists
+// them and enters their identifiers. Nothing after a character 26.
+void ScanSpan(ScanCursor& cursor, const unsigned char* p, const unsigned char* end);
+
+// The source has ended: the identifier and the line still open are ended.
+void FinishScan(ScanCursor& cursor);
 
 // PageNo + 1, PageLine 0.
 void NewPage();

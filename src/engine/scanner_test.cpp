@@ -16,11 +16,11 @@ namespace {
 std::string IndexOf(const std::string& source) {
   QrfTest::ListSource(source, false);
   std::string text;
-  for (const Qrf::IdentNode* node : QrfTest::InOrder()) {
+  for (const Qrf::IndexEntry& entry : Qrf::IndexEntries()) {
     if (!text.empty()) text += ' ';
-    text += std::string(node->KeyText()) + "@";
-    for (const Qrf::RefEntry* ref = node->FirstRef; ref; ref = ref->Next)
-      text += std::to_string(ref->Line) + (ref->Next ? "," : "");
+    text += entry.Key + "@";
+    for (size_t i = 0; i < entry.Lines.size(); ++i)
+      text += std::to_string(entry.Lines[i]) + (i + 1 < entry.Lines.size() ? "," : "");
   }
   return text;
 }
@@ -149,6 +149,8 @@ TEST(Scanner, IdentifiersAndLinesRunAcrossTheReadBuffer) {
   EXPECT_EQ(QrfTest::ListSource(source, false).listing.size(), source.size() + 2 * 7 + 2);
 }
 
+// On a terminal each new page shows the progress line; a plain stream gets
+// none of them.
 TEST(Scanner, PagesOpenEverySixtyLines) {
   struct Case {
     int lines;
@@ -163,10 +165,45 @@ TEST(Scanner, PagesOpenEverySixtyLines) {
   for (const Case& c : cases) {
     std::string source;
     for (int i = 0; i < c.lines; ++i) source += "x\r\n";
-    const auto listed = QrfTest::ListSource(source, false);
+    const auto listed = QrfTest::ListSource(source, false, 1, true);
     EXPECT_EQ(listed.console, c.progress);
     EXPECT_EQ(Qrf::PageNo, c.pages);
+    EXPECT_EQ(QrfTest::ListSource(source, false).console, "");
   }
+}
+
+// The number field at every change of the digit count: the number
+// right-aligned in six places, or as wide as it is beyond, then one blank.
+TEST(Scanner, TheNumberFieldHoldsTheNumberAndOneBlankAtEveryWidth) {
+  struct Case {
+    uint32_t first;
+    const char* listing;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {8, "     8 a\r\n     9 b\r\n    10 c\r\n"},
+      {98, "    98 a\r\n    99 b\r\n   100 c\r\n"},
+      {998, "   998 a\r\n   999 b\r\n  1000 c\r\n"},
+      {9998, "  9998 a\r\n  9999 b\r\n 10000 c\r\n"},
+      {99998, " 99998 a\r\n 99999 b\r\n100000 c\r\n"},
+      {999998, "999998 a\r\n999999 b\r\n1000000 c\r\n"},
+      {9999998, "9999998 a\r\n9999999 b\r\n10000000 c\r\n"},
+      {99999998, "99999998 a\r\n99999999 b\r\n100000000 c\r\n"},
+      {999999998, "999999998 a\r\n999999999 b\r\n1000000000 c\r\n"},
+      {4294967293u, "4294967293 a\r\n4294967294 b\r\n4294967295 c\r\n"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const auto listed = QrfTest::ListSource("a\r\nb\r\nc\r\n", false, c.first);
+    EXPECT_EQ(listed.listing, c.listing) << c.first;
+  }
+  // Lines numbered on beyond the width, also when the buffer held other text.
+  std::string source;
+  for (int i = 0; i < 5000; ++i) source += "xxxxxxxxxxxxxxxxxxxx\r\n";
+  const std::string listing = QrfTest::ListSource(source, false, 9999001).listing;
+  EXPECT_NE(listing.find("\r\n9999999 xxxxxxxxxxxxxxxxxxxx\r\n10000000 xxxxxxxxxxxxxxxxxxxx\r\n"),
+            std::string::npos);
+  EXPECT_NE(listing.find("\r\n10004000 xxxxxxxxxxxxxxxxxxxx\r\n"), std::string::npos);
 }
 
 TEST(Scanner, LinesBeyond65535AreNumberedOn) {

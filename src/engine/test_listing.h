@@ -20,10 +20,21 @@ inline std::string& CapturedConsole() {
   return output;
 }
 
-inline void CaptureConsole() {
+// A clock that moves on a second each time it is read: no write is held back.
+inline uint64_t SecondsApart() {
+  static uint64_t now = 0;
+  return now += 1000;
+}
+
+// The console as a plain stream into CapturedConsole; with `asTerminal`, one
+// that counts as a terminal (so the progress lines are written), each write
+// shown at once.
+inline void CaptureConsole(bool asTerminal = false) {
   CapturedConsole().clear();
+  Console::SetConsoleClock(asTerminal ? SecondsApart : nullptr);
   Console::StartConsoleOn(
-      Console::NewPlainDisplay([](std::string_view bytes) { CapturedConsole() += bytes; }));
+      Console::NewPlainDisplay([](std::string_view bytes) { CapturedConsole() += bytes; }),
+      asTerminal);
 }
 
 struct Listed {
@@ -31,33 +42,24 @@ struct Listed {
   std::string console;  // the console of both phases
 };
 
-// Lists `source` with the listing phase only when `withReport` is false.
-inline Listed ListSource(const std::string& source, bool withReport = true) {
+// Lists `source` with the listing phase only when `withReport` is false;
+// its first line is numbered `firstLine`; with `onTerminal` the console
+// counts as a terminal.
+inline Listed ListSource(const std::string& source, bool withReport = true,
+                         uint32_t firstLine = 1, bool onTerminal = false) {
   ScratchDir dir;
   WriteFile(dir / "in.pas", source);
   Qrf::ResetRunState();
-  CaptureConsole();
+  CaptureConsole(onTerminal);
   Console::TextOpenRead(Qrf::Source, dir / "in.pas");
   Console::TextCreate(Qrf::Listing, dir / "out.lst");
-  Qrf::ListingPhase();
+  Qrf::ListingPhase(firstLine);
   if (withReport) Qrf::ReportPhase();
   Console::TextClose(Qrf::Listing);
   Console::TextClose(Qrf::Source);
   Console::StopConsole();
+  Console::SetConsoleClock(nullptr);
   return {ReadFile(dir / "out.lst"), CapturedConsole()};
-}
-
-// The nodes of the index in ascending key order.
-inline std::vector<const Qrf::IdentNode*> InOrder() {
-  std::vector<const Qrf::IdentNode*> nodes, stack;
-  for (const Qrf::IdentNode* node = Qrf::IndexRoot; node || !stack.empty();) {
-    for (; node; node = node->Lower) stack.push_back(node);
-    node = stack.back();
-    stack.pop_back();
-    nodes.push_back(node);
-    node = node->Higher;
-  }
-  return nodes;
 }
 
 }  // namespace QrfTest
