@@ -1,10 +1,15 @@
 #include "console/con.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
+#include "console/keyboard.h"
 #include "console/process.h"
+#include "console/renderer.h"
 #include "console/terminal.h"
+#include "pc/fault.h"
 #include "pc/memory.h"
 #include "pc/video.h"
 
@@ -40,13 +45,20 @@ Display& Out() {
   return *s.display;
 }
 
+// The display, told where the cursor stands, for a sync, flush or resume.
+Display& Told() {
+  Display& display = Out();
+  display.CursorAt(State().column, State().row);
+  return display;
+}
+
 uint8_t* Cell(uint8_t column, uint8_t row) {
-  return Pc::MemoryAt(ActiveScreenSeg(),
+  return Pc::MemoryAt(Pc::ActiveScreenSeg(),
                       static_cast<uint16_t>(((row - 1) * ScreenColumns + (column - 1)) * 2));
 }
 
 void ScrollUp() {
-  uint8_t* screen = Pc::MemoryAt(ActiveScreenSeg(), 0);
+  uint8_t* screen = Pc::MemoryAt(Pc::ActiveScreenSeg(), 0);
   const size_t rowBytes = ScreenColumns * 2;
   std::memmove(screen, screen + rowBytes, rowBytes * (ScreenRows - 1));
   uint8_t* last = screen + rowBytes * (ScreenRows - 1);
@@ -70,8 +82,8 @@ void LineFeed() {
 // plain characters reach the display in one piece.
 void Teletype(std::string_view text) {
   ConsoleState& s = State();
-  uint8_t* const screen = Pc::MemoryAt(ActiveScreenSeg(), 0);
-  Out().Sync();
+  uint8_t* const screen = Pc::MemoryAt(Pc::ActiveScreenSeg(), 0);
+  Told().Sync();
   size_t runStart = 0;
   auto flushRun = [&](size_t end) {
     if (end > runStart) s.display->Chars(text.substr(runStart, end - runStart));
@@ -175,7 +187,7 @@ void WritePadded(std::string_view text, unsigned width, bool transient = false) 
   }
   if (padding) Teletype(std::string(padding, ' '));
   Teletype(text);
-  s.display->Flush();
+  Told().Flush();
   Updated();
 }
 
@@ -204,22 +216,22 @@ void ConEndLine() {
 void ConClearToEol() {
   CheckBreak();
   ConsoleState& s = State();
-  Out().Sync();
+  Told().Sync();
   for (uint8_t column = s.column; column <= ScreenColumns; ++column) {
     uint8_t* cell = Cell(column, s.row);
     cell[0] = ' ';
     cell[1] = s.attr;
   }
   s.display->ClearToEol();
-  s.display->Flush();
+  Told().Flush();
   Updated();
 }
 
 void SoundBell() {
-  Display& display = Out();
+  Display& display = Told();
   if (State().heldBack) display.Sync();  // what was held back, before the tone
   display.Bell();
-  State().display->Flush();
+  Told().Flush();
   Updated();
 }
 
@@ -239,13 +251,9 @@ void PlaceCursor(uint8_t column, uint8_t row) {
   State().row = row;
 }
 
-uint16_t ActiveScreenSeg() {
-  return Pc::CurrentVideoMode() == 7 ? Pc::MonoScreenSeg : Pc::ColourScreenSeg;
-}
-
 void SyncScreen() {
-  Out().Sync();
-  State().display->Flush();
+  Told().Sync();
+  Told().Flush();
   Updated();
 }
 
@@ -253,7 +261,44 @@ void SetConsoleClock(uint64_t (*nowMs)()) {
   clockMs = nowMs ? nowMs : HostClockMs;
 }
 
+namespace {
+
+// Ctrl-Break's report: "^C" at the cursor, on a terminal the rest of the
+// line erased, so nothing of a progress line is left behind it; then the
+// keys typed ahead are dropped.
+void ReportBreak() {
+  ConWrite("^C");
+  ConClearToEol();
+  ConEndLine();
+  DiscardKeys();
+}
+
+// The end for a run-time error. The report is formatted into a fixed buffer:
+// under memory exhaustion this runs as the allocation-failure handler.
+[[noreturn]] void EndForRunError(int number, std::string_view place) {
+  // The report stands on a line of its own: a fresh one, or the progress
+  // line cleared.
+  const bool midLine = CursorColumn() != 1;
+  const bool terminal = ConsoleIsTerminal();
+  StopConsole();
+  const char* lead = midLine ? "\r\n" : terminal ? "\x1b[K" : "";  // erase to the end of the line
+  char report[192];
+  const int n =
+      std::snprintf(report, sizeof report, "%sRuntime error %d at %.*s.\r\n", lead, number,
+                    static_cast<int>(std::min<size_t>(place.size(), 120)), place.data());
+  if (n > 0) WriteStandardOutput(std::string_view(report, std::min<size_t>(n, sizeof report - 1)));
+  ExitProcess(number);
+}
+
+}  // namespace
+
 void StartConsoleOn(std::unique_ptr<Display> display, bool terminal) {
+  // The console's part in the ends of the process and its stops.
+  SetConsoleHooks({.stop = StopConsole,
+                   .suspend = SuspendConsole,
+                   .resume = ResumeConsole,
+                   .breakReport = ReportBreak});
+  Pc::SetRunErrorEnd(EndForRunError);
   ConsoleState& s = State();
   if (s.display) StopConsole();
   s = ConsoleState{};
@@ -272,6 +317,9 @@ void StartConsole() {
   Pc::SetAdapterMode(TerminalShowsColours(TerminalName()) ? Pc::ColourTextMode
                                                           : Pc::MonochromeTextMode);
   if (taken) TakeTerminal();
+  // Once per run: the cursor style to give back at the end.
+  if (const int question = CursorQuestionDue())
+    PrepareTerminalRestore(question > 0 ? AskCursorStyle() : -1);
   StartConsoleOn(drawn ? NewTerminalDisplay() : NewPlainDisplay(WriteStandardOutput), drawn);
   State().terminalTaken = taken;
 }
@@ -283,9 +331,9 @@ bool ConsoleIsTerminal() {
 void StopConsole() {
   ConsoleState& s = State();
   if (!s.display) return;
-  s.display->Sync();
+  Told().Sync();
   s.display->Restore();
-  s.display->Flush();
+  Told().Flush();
   s.display.reset();
   if (s.terminalTaken) GiveBackTerminal();
   s.terminal = s.terminalTaken = false;
@@ -294,9 +342,9 @@ void StopConsole() {
 void SuspendConsole() {
   ConsoleState& s = State();
   if (!s.display) return;
-  if (s.heldBack) s.display->Sync();  // what was held back, before the process stops
+  if (s.heldBack) Told().Sync();  // what was held back, before the process stops
   s.display->Restore();
-  s.display->Flush();
+  Told().Flush();
   if (s.terminalTaken) GiveBackTerminal();
 }
 
@@ -304,8 +352,8 @@ void ResumeConsole() {
   ConsoleState& s = State();
   if (!s.display) return;
   if (s.terminalTaken) TakeTerminal();
-  s.display->Resume();
-  s.display->Flush();
+  Told().Resume();
+  Told().Flush();
 }
 
 }  // namespace Console

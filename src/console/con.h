@@ -14,9 +14,6 @@
 
 namespace Console {
 
-constexpr uint8_t ScreenColumns = 80;
-constexpr uint8_t ScreenRows = 25;
-
 // Writes `text` at the cursor, right-aligned in `width` (width minus length
 // blanks first; none when the width is 0 or too small). 13 returns to column
 // 1, 10 goes down a row and scrolls at the bottom, 7 sounds the bell, 8 steps
@@ -47,10 +44,6 @@ uint8_t CursorColumn();
 uint8_t CursorRow();
 // Places the cursor; a position off the screen is ignored.
 void PlaceCursor(uint8_t column, uint8_t row);
-
-// The segment of the screen the teletype writes to: B000h in the monochrome
-// mode 7, else B800h.
-uint16_t ActiveScreenSeg();
 
 // Shows direct writes into screen memory and the cursor's place and shape.
 void SyncScreen();

@@ -5,11 +5,16 @@
 // the terminal renderer. Nothing above the console sees which one is in use.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace Console {
+
+// The emulated text screen the console and its displays work on.
+constexpr uint8_t ScreenColumns = 80;
+constexpr uint8_t ScreenRows = 25;
 
 class Display {
  public:
@@ -25,6 +30,13 @@ class Display {
   virtual void Backspace() = 0;
   virtual void ClearToEol() = 0;
   virtual void Bell() = 0;
+  // Where the console's cursor stands now (1-based); told before every sync,
+  // flush and resume, since the cursor may have been placed without a
+  // teletype event.
+  virtual void CursorAt(int column, int row) {
+    (void)column;
+    (void)row;
+  }
   // Screen memory may have been written directly, or the cursor placed or
   // reshaped: show it now.
   virtual void Sync() = 0;

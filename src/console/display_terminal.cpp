@@ -19,7 +19,6 @@
 #include <cstring>
 #include <string>
 
-#include "console/con.h"
 #include "console/display.h"
 #include "console/renderer.h"
 #include "console/terminal.h"
@@ -154,6 +153,11 @@ class TerminalDisplay final : public Display {
 
   void Bell() override { out_ += '\a'; }
 
+  void CursorAt(int column, int row) override {
+    consoleColumn_ = column;
+    consoleRow_ = row;
+  }
+
   void Sync() override {
     FollowConsoleCursor();
     if (HasChanges()) {
@@ -211,14 +215,15 @@ class TerminalDisplay final : public Display {
   }
 
  private:
-  static const uint8_t* Screen() { return Pc::MemoryAt(ActiveScreenSeg(), 0); }
+  static const uint8_t* Screen() { return Pc::MemoryAt(Pc::ActiveScreenSeg(), 0); }
 
   int VisibleColumns() const { return std::min(Columns, termColumns_); }
 
-  // The teletype's cursor is the console's; the events move it in between.
+  // The teletype's cursor is the console's, as last told; the events move
+  // it in between.
   void FollowConsoleCursor() {
-    ttyColumn_ = CursorColumn();
-    ttyRow_ = CursorRow();
+    ttyColumn_ = consoleColumn_;
+    ttyRow_ = consoleRow_;
   }
 
   void ForgetTerminalState() {
@@ -356,6 +361,9 @@ class TerminalDisplay final : public Display {
   std::string out_;
   uint8_t shown_[Pc::ScreenBytes];
 
+  // The console's cursor as it told it last.
+  int consoleColumn_ = 1;
+  int consoleRow_ = Rows;
   // The teletype's cursor, as the events since the last sync moved it.
   int ttyColumn_ = 1;
   int ttyRow_ = Rows;

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <string>
 
-#include "console/con.h"
 #include "console/keyboard.h"
 #include "console/keydecoder.h"
 #include "console/process.h"
@@ -125,7 +124,13 @@ uint8_t TakeKey() {
   return key;
 }
 
-int AwaitTerminalReplies(int maxMs) {
+int AskCursorStyle() {
+  // Every terminal answers the device-attributes request at once; the limit
+  // is for one that does not, or a slow link.
+  constexpr int maxMs = 200;
+  WriteStandardOutput(
+      "\x1bP$q q\x1b\\"  // DECRQSS for DECSCUSR: which cursor style is in force?
+      "\x1b[c");         // primary device attributes: answered by every terminal
   KeyQueue& q = Queue();
   StartDecoder(q);
   q.decoder.ExpectReplies();
@@ -136,6 +141,10 @@ int AwaitTerminalReplies(int maxMs) {
     ReadInput(leftMs);
   }
   return q.decoder.CursorStyleReported();
+}
+
+void SetKeyWait(bool waiting) {
+  SetTerminalKeyWait(waiting);
 }
 
 void DiscardKeys() {

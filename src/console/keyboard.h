@@ -22,12 +22,16 @@ uint8_t TakeKey();
 // Drops every byte that waits.
 void DiscardKeys();
 
-// For the console's start-up, after the terminal was asked for its cursor
-// style and its device attributes: reads input until the terminal answered
-// the second request or `maxMs` passed. The answers are taken out of the
-// input; keys typed meanwhile stay in the queue. Returns the cursor style
-// (DECSCUSR 0 to 6) the terminal reported, or -1.
-int AwaitTerminalReplies(int maxMs);
+// For the console's start-up: asks the terminal for its cursor style and its
+// device attributes (every terminal answers the second), and reads input
+// until it answered the second or a short while (200 ms) passed. The answers
+// are taken out of the input; keys typed meanwhile stay in the queue.
+// Returns the cursor style (DECSCUSR 0 to 6) the terminal reported, or -1.
+int AskCursorStyle();
+
+// While a key is awaited (`waiting`), Ctrl-C is a key (code 3), not a
+// signal, and Ctrl-Z is the key 26.
+void SetKeyWait(bool waiting);
 
 // Test seam: empties the queue and forgets that the input ended.
 void ResetKeyboard();

@@ -1,15 +1,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "console/con.h"
-#include "console/keyboard.h"
 #include "console/process.h"
 #include "console/terminal.h"
 #include "pc/codepage.h"
@@ -34,6 +30,11 @@ volatile sig_atomic_t breakSignal = 0;
 volatile sig_atomic_t stopSignal = 0;  // SIGTSTP: stop at the next check
 volatile sig_atomic_t continued = 0;   // SIGCONT: the terminal may have changed meanwhile
 bool ending = false;
+ConsoleHooks consoleHooks;
+
+void Run(void (*hook)()) {
+  if (hook) hook();
+}
 
 void RemoveUnfinishedFiles() {
   for (auto& path : unfinished) {
@@ -80,11 +81,11 @@ void OnContinue(int) {
 // Stops the process as Ctrl-Z asked: the terminal given back first, taken
 // again and the screen drawn again when the process is continued.
 void StopHere() {
-  SuspendConsole();
+  Run(consoleHooks.suspend);
   RaiseWithDefault(SIGTSTP);  // stops here until continued
   Handle(SIGTSTP, OnStop);
   continued = 0;
-  ResumeConsole();
+  Run(consoleHooks.resume);
 }
 
 void OnFatalSignal(int signo) {
@@ -96,25 +97,6 @@ void OnFatalSignal(int signo) {
 
 void OnMemoryExhausted() {
   Pc::RunError(203, "heap allocation");
-}
-
-// The end for a run-time error. The report is formatted into a fixed buffer:
-// under memory exhaustion this runs as the allocation-failure handler.
-[[noreturn]] void EndForRunError(int number, std::string_view place) {
-  ending = true;
-  // The report stands on a line of its own: a fresh one, or the progress
-  // line cleared.
-  const bool midLine = CursorColumn() != 1;
-  const bool terminal = ConsoleIsTerminal();
-  StopConsole();
-  RemoveUnfinishedFiles();
-  const char* lead = midLine ? "\r\n" : terminal ? "\x1b[K" : "";  // erase to the end of the line
-  char report[192];
-  const int n =
-      std::snprintf(report, sizeof report, "%sRuntime error %d at %.*s.\r\n", lead, number,
-                    static_cast<int>(std::min<size_t>(place.size(), 120)), place.data());
-  if (n > 0) WriteStandardOutput(std::string_view(report, std::min<size_t>(n, sizeof report - 1)));
-  _exit(number & 0xFF);
 }
 
 }  // namespace
@@ -153,11 +135,20 @@ void ForgetUnfinishedFile(const std::string& hostPath) {
     if (hostPath == path) path[0] = 0;
 }
 
+void SetConsoleHooks(const ConsoleHooks& hooks) {
+  consoleHooks = hooks;
+}
+
+void ExitProcess(int status) {
+  ending = true;
+  RemoveUnfinishedFiles();
+  _exit(status & 0xFF);
+}
+
 void EndProcess(int16_t code) {
   ending = true;
-  StopConsole();
-  RemoveUnfinishedFiles();
-  _exit(code & 0xFF);
+  Run(consoleHooks.stop);
+  ExitProcess(code);
 }
 
 void InstallProcessHandlers() {
@@ -167,7 +158,6 @@ void InstallProcessHandlers() {
   Handle(SIGCONT, OnContinue);
   signal(SIGPIPE, SIG_IGN);
   std::set_new_handler(OnMemoryExhausted);
-  Pc::SetRunErrorEnd(EndForRunError);
   Pc::SetWaitInterruptHook(CheckBreak);
 }
 
@@ -185,7 +175,7 @@ void CheckBreak() {
     // Stopped by another signal than Ctrl-Z's and continued: the shell
     // may have set the terminal and written below the screen.
     continued = 0;
-    ResumeConsole();
+    Run(consoleHooks.resume);
   }
   if (!breakSignal) return;
   breakSignal = 0;
@@ -194,12 +184,7 @@ void CheckBreak() {
 
 void EndAsBreak() {
   ending = true;
-  // At the cursor; on a terminal the rest of the line is erased, so nothing
-  // of a progress line is left behind it.
-  ConWrite("^C");
-  ConClearToEol();
-  ConEndLine();
-  DiscardKeys();
+  Run(consoleHooks.breakReport);
   EndProcess(-1);
 }
 

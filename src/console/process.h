@@ -1,7 +1,8 @@
-// The process: its command line, its end, Ctrl-Break, and the host's end for
-// a run-time error (pc/fault.h). Every way out of the program passes
-// EndProcess or that end, which give the terminal back and remove an
-// unfinished listing.
+// The process: its command line, its end, Ctrl-Break, stops and the signals.
+// Every way out of the program passes EndProcess, ExitProcess or a fatal
+// signal's handler, which remove an unfinished listing; the console takes
+// part in the ends and stops through the hooks it sets, so this module never
+// calls the console.
 #pragma once
 
 #include <cstdint>
@@ -21,16 +22,27 @@ int ArgCount();
 // Word `index` (from 1), or the empty text when there is none.
 std::string ArgText(int index);
 
+// The console's part in the ends of the process and in job control, set by
+// the console when it starts. A hook left empty does nothing.
+struct ConsoleHooks {
+  void (*stop)() = nullptr;         // the end: send what is held back, give the terminal back
+  void (*suspend)() = nullptr;      // before the process stops (Ctrl-Z)
+  void (*resume)() = nullptr;       // after it is continued: the terminal taken, the screen drawn
+  void (*breakReport)() = nullptr;  // a Ctrl-Break's "^C" on the console, waiting keys dropped
+};
+void SetConsoleHooks(const ConsoleHooks& hooks);
+
 // Ends the process with the low 8 bits of `code` as its status (-1 gives
-// 255): the console is flushed, the terminal given back and any unfinished
-// listing removed first.
+// 255): the console's end first, then any unfinished listing removed.
 [[noreturn]] void EndProcess(int16_t code);
 
+// Ends the process with `status` without the console's end: any unfinished
+// listing removed. For the console's own ends, which have done their part.
+[[noreturn]] void ExitProcess(int status);
+
 // Installs the handlers for Ctrl-Break (SIGINT, SIGTERM, SIGHUP, SIGQUIT),
-// job control (SIGTSTP, SIGCONT), fatal signals and memory exhaustion, the
-// end for a run-time error ("Runtime error <number> at <place>." on standard
-// output after the terminal is given back), and Ctrl-Break's check in the
-// PC's waits.
+// job control (SIGTSTP, SIGCONT), fatal signals and memory exhaustion, and
+// Ctrl-Break's check in the PC's waits.
 void InstallProcessHandlers();
 
 // Acts on a Ctrl-Break that arrived since the last check (EndAsBreak), and
@@ -39,10 +51,10 @@ void InstallProcessHandlers();
 // again. The console and the file operations call it; a loop that runs long
 // without them may too.
 void CheckBreak();
+// True when a Ctrl-Break arrived that no check has acted on yet.
 bool BreakPending();
 
-// Ends the run as Ctrl-Break does: "^C" and a line end on the console (on a
-// terminal the rest of the line erased first), waiting keys discarded,
+// Ends the run as Ctrl-Break does: the console's report of it (breakReport),
 // status 255.
 [[noreturn]] void EndAsBreak();
 

@@ -29,4 +29,7 @@ struct TerminalSetup {
 // gives back colours, cursor shape, cursor visibility and autowrap.
 std::unique_ptr<Display> NewTerminalDisplay(const TerminalSetup& setup);
 
+// The renderer on the terminal of standard output, at its size.
+std::unique_ptr<Display> NewTerminalDisplay();
+
 }  // namespace Console

@@ -3,6 +3,7 @@
 
 #include "console/con.h"
 #include "pc/memory.h"
+#include "pc/video.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class Teletype : public testing::Test {
     std::string text;
     for (uint8_t column = 1; column <= 80; ++column)
       text += static_cast<char>(
-          *Pc::MemoryAt(Console::ActiveScreenSeg(), ((row - 1) * 80 + column - 1) * 2));
+          *Pc::MemoryAt(Pc::ActiveScreenSeg(), ((row - 1) * 80 + column - 1) * 2));
     return text;
   }
 };

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "console/keyboard.h"
 #include "console/terminal.h"
 #include "pc/codepage.h"
 
@@ -35,22 +34,8 @@ struct RestoreSequence {
 
 RestoreSequence restore;
 
-// How long the start-up waits for the terminal's answers at most. Every
-// terminal answers the device-attributes request at once; the limit is for
-// one that does not, or a slow link.
-constexpr int ReplyWaitMs = 200;
-
 // A terminfo reset longer than this is not taken (and would not fit).
 constexpr size_t MaxTerminfoReset = 48;
-
-// Asks the terminal for its cursor style; both answers are taken out of the
-// key input by the keyboard. The style reported, or -1.
-int AskCursorStyle() {
-  WriteStandardOutput(
-      "\x1bP$q q\x1b\\"  // DECRQSS for DECSCUSR: which cursor style is in force?
-      "\x1b[c");         // primary device attributes: answered by every terminal
-  return AwaitTerminalReplies(ReplyWaitMs);
-}
 
 }  // namespace
 
@@ -178,12 +163,12 @@ void TakeTerminal() {
   }
   saved.drawn = OutputIsTerminal() && !TerminalIsDumb();
   saved.linuxConsole = TerminalIsLinuxConsole();
-  // Once per run: the cursor style to give back at the end. The question
-  // goes only to a terminal whose answer comes back on standard input.
-  if (saved.drawn && !saved.linuxConsole && !saved.asked) {
-    saved.asked = true;
-    PrepareTerminalRestore(InputAndOutputAreOneTerminal() ? AskCursorStyle() : -1);
-  }
+}
+
+int CursorQuestionDue() {
+  if (!saved.drawn || saved.linuxConsole || saved.asked) return 0;
+  saved.asked = true;
+  return InputAndOutputAreOneTerminal() ? 1 : -1;
 }
 
 void GiveBackTerminal() {
@@ -204,7 +189,7 @@ void GiveBackTerminalFromSignal() {
   if (saved.inputTaken) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved.input);
 }
 
-void SetKeyWait(bool waiting) {
+void SetTerminalKeyWait(bool waiting) {
   saved.keyWait = waiting;
   if (!saved.inputTaken) return;
   termios now{};

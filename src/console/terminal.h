@@ -1,6 +1,6 @@
 // The host terminal behind the console: whether standard input and output
 // are terminals, their settings while the program runs, and raw output.
-// Only the console subsystem includes this header.
+// Only the console subsystem and its tests include this header.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/display.h"
 #include "console/keydecoder.h"
 
 namespace Console {
@@ -23,14 +22,19 @@ bool InputAndOutputAreOneTerminal();
 // CR LF itself), signals from the keyboard on except while a key is awaited.
 // Keys typed ahead stay in the terminal's input (nothing is flushed).
 void TakeTerminal();
+// Once per run, right after the terminal was first taken: 1 when it is to be
+// asked for its cursor style (the screen is drawn on it, it is not the Linux
+// console, and its answer comes back on standard input), -1 when it is drawn
+// on but cannot answer, 0 otherwise and ever after.
+int CursorQuestionDue();
 // Restores the saved settings (TCSAFLUSH). Does nothing when nothing was taken.
 void GiveBackTerminal();
 // GiveBackTerminal for a signal handler: async-signal-safe calls only, and
 // the renderer's reset sequence when the screen was drawn on the terminal.
 void GiveBackTerminalFromSignal();
-// While a key is awaited, Ctrl-C is a key (code 3), not a signal. Kept when
-// the terminal is taken again after a stop.
-void SetKeyWait(bool waiting);
+// While a key is awaited, the signal keys are off (ISIG): Ctrl-C is a key
+// (code 3), not a signal. Kept when the terminal is taken again after a stop.
+void SetTerminalKeyWait(bool waiting);
 
 // The terminal's erase byte (VERASE), which is the Backspace key; 127 when
 // standard input is not a terminal or has none.
@@ -69,9 +73,6 @@ bool TerminalIsLinuxConsole();
 
 // The family of terminals TERM names, for the keys where they disagree.
 TerminalFamily HostTerminalFamily();
-
-// The display that draws the screen on the terminal of standard output.
-std::unique_ptr<Display> NewTerminalDisplay();
 
 // A string capability of the terminal type `termName` from the terminfo
 // database; the empty text when the type or the capability is not there.

@@ -2,7 +2,6 @@
 
 #include "console/con.h"
 #include "console/keyboard.h"
-#include "console/terminal.h"
 #include "mouse/mouse.h"
 #include "screen/crt.h"
 

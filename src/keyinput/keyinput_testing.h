@@ -160,7 +160,7 @@ class KeyInputTest : public ::testing::Test {
     Pc::RemoveMouseDriver();
     Console::ResetKeyboard();
     // Where the console's cursor starts, on the screen the console uses.
-    *Pc::MemoryAt(Console::ActiveScreenSeg(), (24 * 80) * 2 + 1) = ConsoleAttr();
+    *Pc::MemoryAt(Pc::ActiveScreenSeg(), (24 * 80) * 2 + 1) = ConsoleAttr();
     Console::StartConsoleOn(std::make_unique<RecordingDisplay>());
     Pc::SetWaitHandler([](uint16_t ms) { Recorded().waits.push_back(ms); });
     TickingClock::ticks = 0;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "pc/memory.h"
+
 namespace Pc {
 
 constexpr uint8_t ColourTextMode = 3;      // 80 x 25 colour text
@@ -24,6 +26,12 @@ void SetAdapterMode(uint8_t mode);
 // byte the start scan line (bit 5 hides the cursor), low byte the end line.
 uint16_t CurrentCursorShape();
 void SetCurrentCursorShape(uint16_t shape);
+
+// The segment of the text screen of the current mode: B000h in the
+// monochrome mode 7, else B800h.
+inline uint16_t ActiveScreenSeg() {
+  return CurrentVideoMode() == MonochromeTextMode ? MonoScreenSeg : ColourScreenSeg;
+}
 
 // Test seam and reset: the colour mode and the power-on shape.
 void ResetVideo();
