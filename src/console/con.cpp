@@ -11,6 +11,7 @@
 #include "console/terminal.h"
 #include "pc/fault.h"
 #include "pc/memory.h"
+#include "pc/pc.h"
 #include "pc/video.h"
 
 namespace Console {
@@ -337,6 +338,15 @@ void StopConsole() {
   s.display.reset();
   if (s.terminalTaken) GiveBackTerminal();
   s.terminal = s.terminalTaken = false;
+}
+
+void ResetConsole() {
+  StopConsole();
+  State() = ConsoleState{};
+  SetConsoleClock(nullptr);
+  ResetKeyboard();
+  SetConsoleHooks({});
+  Pc::ResetPc();
 }
 
 void SuspendConsole() {

@@ -76,6 +76,12 @@ constexpr uint64_t HeldWriteMs = 33;
 // timed by; null restores the host's.
 void SetConsoleClock(uint64_t (*nowMs)());
 
+// Test seam: the console and the PC below it as a program finds them: the
+// console stopped (the terminal given back), the keyboard back on standard
+// input with nothing waiting, the process's hooks and the PC reset
+// (Pc::ResetPc). Every test that starts a console starts from here.
+void ResetConsole();
+
 // Sends what the display holds back and gives the terminal back. Safe to call
 // more than once; the console can be started again afterwards.
 void StopConsole();

@@ -4,19 +4,19 @@
 #include "console/con.h"
 #include "pc/memory.h"
 #include "pc/video.h"
+#include "support/platform.h"
 
 namespace {
 
 std::string output;
 
-class Teletype : public testing::Test {
+class Teletype : public QrfTest::PlatformTest {
  protected:
   void SetUp() override {
+    PlatformTest::SetUp();
     output.clear();
-    Pc::ResetMemory();
     Console::StartConsoleOn(Console::NewPlainDisplay([](std::string_view b) { output += b; }));
   }
-  void TearDown() override { Console::StopConsole(); }
   static std::string Row(uint8_t row) {
     std::string text;
     for (uint8_t column = 1; column <= 80; ++column)

@@ -14,6 +14,7 @@
 
 #include "pc/memory.h"
 #include "pc/service.h"
+#include "support/platform.h"
 #include "support/run_qrf.h"
 
 namespace {
@@ -72,16 +73,17 @@ void ScriptedDosService(RegisterBlock& regs) {
   }
 }
 
-class ScriptedDosTest : public ::testing::Test {
+class ScriptedDosTest : public QrfTest::PlatformTest {
  protected:
   void SetUp() override {
+    PlatformTest::SetUp();
     Script() = ScriptedDos{};
     Pc::SetServiceHandler(0x21, ScriptedDosService);
   }
   void TearDown() override {
-    Pc::ResetServiceHandlers();
     QWdos::TimeHook = QWdos::SystemTime;
     QWdos::DateHook = QWdos::SystemDate;
+    PlatformTest::TearDown();
   }
 };
 

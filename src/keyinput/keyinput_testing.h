@@ -29,6 +29,7 @@
 #include "pc/timer.h"
 #include "pc/video.h"
 #include "screen/crt.h"
+#include "support/platform.h"
 
 namespace KeyTest {
 
@@ -148,17 +149,13 @@ class StdinPipe {
 
 // The library started as a program starts it, over the recording display,
 // with the ticking clock and no mouse; every setting at its default.
-class KeyInputTest : public ::testing::Test {
+class KeyInputTest : public QrfTest::PlatformTest {
  protected:
   // The console's attribute: the one under the cursor when the console starts.
   virtual uint8_t ConsoleAttr() const { return 0x07; }
 
   void SetUp() override {
-    Pc::ResetMemory();
-    Pc::ResetVideo();
-    Pc::ResetServiceHandlers();
-    Pc::RemoveMouseDriver();
-    Console::ResetKeyboard();
+    PlatformTest::SetUp();
     // Where the console's cursor starts, on the screen the console uses.
     *Pc::MemoryAt(Pc::ActiveScreenSeg(), (24 * 80) * 2 + 1) = ConsoleAttr();
     Console::StartConsoleOn(std::make_unique<RecordingDisplay>());
@@ -175,12 +172,8 @@ class KeyInputTest : public ::testing::Test {
 
   void TearDown() override {
     Recorded().onSync = nullptr;
-    Console::StopConsole();
-    Console::ResetKeyboard();
-    Pc::SetWaitHandler(nullptr);
-    Pc::ResetServiceHandlers();
-    Pc::RemoveMouseDriver();
     QWgetinp::ResetSettings();
+    PlatformTest::TearDown();
   }
 
   // The key stamps taken since the start-up's.

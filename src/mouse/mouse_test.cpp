@@ -13,6 +13,7 @@
 #include "pc/mousedriver.h"
 #include "pc/service.h"
 #include "pc/timer.h"
+#include "support/platform.h"
 
 namespace {
 
@@ -36,19 +37,16 @@ void RecordingDriver(RegisterBlock& regs) {
   Pc::MouseService(regs);
 }
 
-class MouseTest : public ::testing::Test {
+class MouseTest : public QrfTest::PlatformTest {
  protected:
   void SetUp() override {
-    Pc::ResetServiceHandlers();
-    Pc::RemoveMouseDriver();
+    PlatformTest::SetUp();
     Waits().clear();
     DriverCalls().clear();
     Pc::SetWaitHandler([](uint16_t ms) { Waits().push_back(ms); });
   }
   void TearDown() override {
-    Pc::SetWaitHandler(nullptr);
-    Pc::ResetServiceHandlers();
-    Pc::RemoveMouseDriver();
+    PlatformTest::TearDown();
     QWmouse::StartUp();
   }
 };

@@ -12,6 +12,7 @@
 #include "pc/country.h"
 #include "pc/memory.h"
 #include "pc/service.h"
+#include "support/platform.h"
 
 namespace {
 
@@ -150,10 +151,7 @@ TEST(CountryBuffer, CountryCodeOfATerritory) {
     EXPECT_EQ(Pc::CountryCodeOf(territory), code) << '"' << territory << '"';
 }
 
-class DosServiceTest : public ::testing::Test {
- protected:
-  void SetUp() override { Pc::ResetServiceHandlers(); }
-};
+class DosServiceTest : public QrfTest::PlatformTest {};
 
 TEST_F(DosServiceTest, VersionIsFive) {
   RegisterBlock regs;

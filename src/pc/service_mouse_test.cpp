@@ -5,14 +5,12 @@
 
 #include "pc/mousedriver.h"
 #include "pc/service.h"
+#include "support/platform.h"
 
 namespace {
 
-class MouseDriverTest : public ::testing::Test {
+class MouseDriverTest : public QrfTest::PlatformTest {
  protected:
-  void SetUp() override { Pc::ResetServiceHandlers(); }
-  void TearDown() override { Pc::RemoveMouseDriver(); }
-
   static RegisterBlock Call(uint16_t function, uint16_t cx = 0, uint16_t dx = 0) {
     RegisterBlock regs;
     regs.AX = function;

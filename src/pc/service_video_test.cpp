@@ -5,17 +5,11 @@
 #include "pc/regs.h"
 #include "pc/service.h"
 #include "pc/video.h"
+#include "support/platform.h"
 
 namespace {
 
-class VideoServiceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Pc::ResetServiceHandlers();
-    Pc::ResetVideo();
-  }
-  void TearDown() override { Pc::ResetVideo(); }
-};
+class VideoServiceTest : public QrfTest::PlatformTest {};
 
 TEST_F(VideoServiceTest, ModeIsTheAdaptersTheHostChose) {
   for (uint8_t mode : {Pc::ColourTextMode, Pc::MonochromeTextMode}) {

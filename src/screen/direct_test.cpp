@@ -10,6 +10,7 @@
 #include "pc/memory.h"
 #include "pc/service.h"
 #include "screen/crt.h"
+#include "support/platform.h"
 
 namespace {
 
@@ -19,11 +20,10 @@ using QWcrt::PutText;
 using QWcrt::RestoreRect;
 using QWcrt::SaveRect;
 
-class DirectTest : public ::testing::Test {
+class DirectTest : public QrfTest::PlatformTest {
  protected:
   void SetUp() override {
-    Pc::ResetMemory();
-    Pc::ResetServiceHandlers();
+    PlatformTest::SetUp();
     QWcrt::StartUp();
     ASSERT_EQ(QWcrt::ScreenSeg, 0xB800);
   }

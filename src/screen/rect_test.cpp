@@ -9,20 +9,22 @@
 
 #include "pc/service.h"
 #include "screen/crt.h"
+#include "support/platform.h"
 
 namespace {
 
 using QWcrt::ScreenRect;
 
-class RectTest : public ::testing::Test {
+class RectTest : public QrfTest::PlatformTest {
  protected:
   void SetUp() override {
-    Pc::ResetServiceHandlers();
+    PlatformTest::SetUp();
     QWcrt::StartUp();
   }
   void TearDown() override {
     QWcrt::MinWidth = 3;
     QWcrt::MinHeight = 3;
+    PlatformTest::TearDown();
   }
 };
 

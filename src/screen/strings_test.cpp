@@ -6,9 +6,13 @@
 namespace {
 
 TEST(StrUpper, ChangesOnlyTheSmallAsciiLetters) {
-  std::string text = "\x60\x61\x7a\x7b\xc8" "a1_z\x86";
+  std::string text =
+      "\x60\x61\x7a\x7b\xc8"
+      "a1_z\x86";
   QWcrt::StrUpper(text);
-  EXPECT_EQ(text, "\x60\x41\x5a\x7b\xc8" "A1_Z\x86");
+  EXPECT_EQ(text,
+            "\x60\x41\x5a\x7b\xc8"
+            "A1_Z\x86");
   std::string empty;
   QWcrt::StrUpper(empty);
   EXPECT_EQ(empty, "");
@@ -30,12 +34,12 @@ TEST(AfterLastBeforeLast, SplitAtTheLastOccurrence) {
     const char* before;
   };
   const Case cases[] = {
-      {"", "", ""},                         // empty text
-      {"abc", "", ""},                      // character absent: empty for both
-      {".abc", "abc", ""},                  // only at position 1
-      {"abc.", "", "abc"},                  // only at the last position
-      {"ab.defg.i", "i", "ab.defg"},        // at 3 and 8 of 9: the last decides
-      {"ab.def.hi", "hi", "ab.def"},        // at 3 and 7 of 9
+      {"", "", ""},                   // empty text
+      {"abc", "", ""},                // character absent: empty for both
+      {".abc", "abc", ""},            // only at position 1
+      {"abc.", "", "abc"},            // only at the last position
+      {"ab.defg.i", "i", "ab.defg"},  // at 3 and 8 of 9: the last decides
+      {"ab.def.hi", "hi", "ab.def"},  // at 3 and 7 of 9
   };
   for (const Case& c : cases) {
     EXPECT_EQ(QWcrt::AfterLast('.', c.text), c.after) << c.text;

@@ -11,6 +11,7 @@
 #include "pc/regs.h"
 #include "pc/service.h"
 #include "screen/crt.h"
+#include "support/platform.h"
 
 namespace {
 
@@ -33,15 +34,14 @@ struct ScriptedVideo {
   }
 };
 
-class VideoTest : public ::testing::Test {
+class VideoTest : public QrfTest::PlatformTest {
  protected:
   void SetUp() override {
+    PlatformTest::SetUp();
     ScriptedVideo::mode = 3;
     ScriptedVideo::shapesSet.clear();
     Pc::SetServiceHandler(0x10, ScriptedVideo::Handler);
   }
-  void TearDown() override { Pc::ResetServiceHandlers(); }
-
   void StartInMode(uint8_t mode) {
     ScriptedVideo::mode = mode;
     QWcrt::StartUp();

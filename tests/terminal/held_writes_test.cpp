@@ -14,6 +14,7 @@
 #include "pc/timer.h"
 #include "pc/video.h"
 #include "pty_run.h"
+#include "support/platform.h"
 #include "support/run_qrf.h"
 #include "vt_screen.h"
 
@@ -26,7 +27,7 @@ uint64_t FakeClock() {
   return fakeNow;
 }
 
-class HeldWrites : public ::testing::Test {
+class HeldWrites : public QrfTest::PlatformTest {
  protected:
   static inline VtScreen* terminal = nullptr;
   static inline int updates = 0;  // flushes that sent bytes
@@ -37,9 +38,7 @@ class HeldWrites : public ::testing::Test {
   }
 
   void SetUp() override {
-    setenv("TERM", "xterm-256color", 1);
-    Pc::ResetVideo();
-    Pc::ResetMemory();
+    PlatformTest::SetUp();
     vt_ = std::make_unique<VtScreen>(24, 80);
     terminal = vt_.get();
     fakeNow = 1000;
@@ -50,9 +49,7 @@ class HeldWrites : public ::testing::Test {
   }
 
   void TearDown() override {
-    Console::StopConsole();
-    Console::SetConsoleClock(nullptr);
-    Pc::SetWaitHandler(nullptr);
+    PlatformTest::TearDown();
     terminal = nullptr;
   }
 

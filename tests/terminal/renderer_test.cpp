@@ -17,13 +17,14 @@
 #include "pc/timer.h"
 #include "pc/video.h"
 #include "screen/crt.h"
+#include "support/platform.h"
 #include "vt_screen.h"
 
 namespace {
 
 using QrfTest::VtScreen;
 
-class RendererTest : public ::testing::Test {
+class RendererTest : public QrfTest::PlatformTest {
  protected:
   static inline VtScreen* terminal = nullptr;
   static inline std::string written;
@@ -38,12 +39,10 @@ class RendererTest : public ::testing::Test {
   // style `cursorStyle` (DECSCUSR), which the start-up learnt from it.
   void Start(int rows, int columns, int startRow, bool linuxConsole = false,
              const char* term = "xterm-256color", int cursorStyle = 1) {
+    Console::ResetConsole();
     // The console chooses the adapter by the terminal's name.
-    Pc::ResetVideo();
     Pc::SetAdapterMode(Console::TerminalShowsColours(term) ? Pc::ColourTextMode
                                                            : Pc::MonochromeTextMode);
-    Pc::ResetMemory();
-    Pc::ResetServiceHandlers();
     vt_ = std::make_unique<VtScreen>(rows, columns);
     terminal = vt_.get();
     vt_->Feed("\x1b[" + std::to_string(cursorStyle) + " q");
@@ -56,8 +55,7 @@ class RendererTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    Console::StopConsole();
-    Pc::SetWaitHandler(nullptr);
+    PlatformTest::TearDown();
     terminal = nullptr;
   }
 
