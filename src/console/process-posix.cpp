@@ -8,18 +8,26 @@
 
 #include "console/process.h"
 #include "console/terminal.h"
-#include "pc/codepage.h"
 #include "pc/fault.h"
 #include "pc/timer.h"
 
 namespace Console {
 namespace {
 
-std::vector<std::string>& Words() {
-  static std::vector<std::string> words;
-  return words;
+struct ProcessState {
+  bool ending = false;  // an end is under way: no further check acts
+  ConsoleHooks consoleHooks;
+};
+
+ProcessState& State() {
+  static ProcessState state;
+  return state;
 }
 
+// What the signal handlers touch is plain static storage, not part of
+// State(): a handler may only read and write objects that exist before it
+// runs, with no function call on the way (async-signal safety).
+//
 // Unfinished files, kept in fixed storage so that a fatal-signal handler can
 // remove them with unlink alone.
 constexpr int MaxUnfinished = 4;
@@ -29,8 +37,6 @@ char unfinished[MaxUnfinished][MaxPath];
 volatile sig_atomic_t breakSignal = 0;
 volatile sig_atomic_t stopSignal = 0;  // SIGTSTP: stop at the next check
 volatile sig_atomic_t continued = 0;   // SIGCONT: the terminal may have changed meanwhile
-bool ending = false;
-ConsoleHooks consoleHooks;
 
 void Run(void (*hook)()) {
   if (hook) hook();
@@ -81,11 +87,11 @@ void OnContinue(int) {
 // Stops the process as Ctrl-Z asked: the terminal given back first, taken
 // again and the screen drawn again when the process is continued.
 void StopHere() {
-  Run(consoleHooks.suspend);
+  Run(State().consoleHooks.suspend);
   RaiseWithDefault(SIGTSTP);  // stops here until continued
   Handle(SIGTSTP, OnStop);
   continued = 0;
-  Run(consoleHooks.resume);
+  Run(State().consoleHooks.resume);
 }
 
 void OnFatalSignal(int signo) {
@@ -100,26 +106,6 @@ void OnMemoryExhausted() {
 }
 
 }  // namespace
-
-void SetArguments(int argc, const char* const* argv) {
-  std::vector<std::string> words;
-  for (int i = 1; i < argc; ++i) words.push_back(argv[i]);
-  SetArguments(words);
-}
-
-void SetArguments(const std::vector<std::string>& words) {
-  Words().clear();
-  for (const std::string& word : words) Words().push_back(Pc::HostToPc(word));
-}
-
-int ArgCount() {
-  return static_cast<int>(Words().size());
-}
-
-std::string ArgText(int index) {
-  if (index < 1 || index > ArgCount()) return {};
-  return Words()[index - 1];
-}
 
 void RegisterUnfinishedFile(const std::string& hostPath) {
   for (auto& path : unfinished) {
@@ -136,18 +122,18 @@ void ForgetUnfinishedFile(const std::string& hostPath) {
 }
 
 void SetConsoleHooks(const ConsoleHooks& hooks) {
-  consoleHooks = hooks;
+  State().consoleHooks = hooks;
 }
 
 void ExitProcess(int status) {
-  ending = true;
+  State().ending = true;
   RemoveUnfinishedFiles();
   _exit(status & 0xFF);
 }
 
 void EndProcess(int16_t code) {
-  ending = true;
-  Run(consoleHooks.stop);
+  State().ending = true;
+  Run(State().consoleHooks.stop);
   ExitProcess(code);
 }
 
@@ -166,7 +152,7 @@ bool BreakPending() {
 }
 
 void CheckBreak() {
-  if (ending) return;
+  if (State().ending) return;
   if (stopSignal) {
     stopSignal = 0;
     StopHere();
@@ -175,7 +161,7 @@ void CheckBreak() {
     // Stopped by another signal than Ctrl-Z's and continued: the shell
     // may have set the terminal and written below the screen.
     continued = 0;
-    Run(consoleHooks.resume);
+    Run(State().consoleHooks.resume);
   }
   if (!breakSignal) return;
   breakSignal = 0;
@@ -183,8 +169,8 @@ void CheckBreak() {
 }
 
 void EndAsBreak() {
-  ending = true;
-  Run(consoleHooks.breakReport);
+  State().ending = true;
+  Run(State().consoleHooks.breakReport);
   EndProcess(-1);
 }
 

@@ -23,6 +23,10 @@ struct SavedTerminal {
   termios input{}, output{};
 };
 
+// The terminal's saved settings and the restore sequence are plain statics,
+// not behind a State() function: the fatal-signal handler reads them
+// (GiveBackTerminalFromSignal), and a handler may touch only storage that
+// exists before it runs, reached without a call.
 SavedTerminal saved;
 
 // The restore sequence, in fixed storage for the fatal-signal handler.

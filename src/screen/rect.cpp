@@ -2,10 +2,6 @@
 
 namespace QWcrt {
 
-ScreenRect WholeScreen;
-int16_t MinWidth = 3;
-int16_t MinHeight = 3;
-
 namespace {
 
 int16_t Sum(int a, int b) {

@@ -62,11 +62,11 @@ class ScreenRect {
 
 // The whole screen, (1, 1) to (80, 25), built by the module's start-up; the
 // bounds of every clamping. Nothing changes it afterwards.
-extern ScreenRect WholeScreen;
+inline ScreenRect WholeScreen;
 
 // The smallest width and height that Resize accepts (settings, 3 each).
-extern int16_t MinWidth;
-extern int16_t MinHeight;
+inline int16_t MinWidth = 3;
+inline int16_t MinHeight = 3;
 
 // A nine-byte record: seven values as given, then the module's default for a
 // selector of three values (0 to 2) and the module's default for a flag.

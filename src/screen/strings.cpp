@@ -1,6 +1,5 @@
 #include "screen/strings.h"
 
-#include "console/process.h"
 #include "pc/fault.h"
 
 namespace QWcrt {

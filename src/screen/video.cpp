@@ -1,16 +1,11 @@
 #include "screen/video.h"
 
-#include "console/process.h"
 #include "pc/fault.h"
 #include "pc/memory.h"
 #include "pc/regs.h"
 #include "pc/service.h"
 
 namespace QWcrt {
-
-uint8_t VideoMode = 3;
-uint16_t ScreenSeg = Pc::ColourScreenSeg;
-uint16_t CursorShape = 0;
 
 namespace {
 

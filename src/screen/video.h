@@ -13,16 +13,18 @@
 
 #include <cstdint>
 
+#include "pc/memory.h"
+
 namespace QWcrt {
 
 // The video mode the BIOS reported at start-up: 7 is the monochrome adapter,
 // every other mode (text or graphics) counts as colour.
-extern uint8_t VideoMode;
+inline uint8_t VideoMode = 3;
 // The segment of the text screen memory: B000h in mode 7, else B800h. The
 // screen starts at offset 0 of it.
-extern uint16_t ScreenSeg;
+inline uint16_t ScreenSeg = Pc::ColourScreenSeg;
 // The last shape word given to SetCursorShape.
-extern uint16_t CursorShape;
+inline uint16_t CursorShape = 0;
 
 enum AdapterKind : uint8_t { Monochrome = 0, Colour = 1 };
 
