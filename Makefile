@@ -8,7 +8,7 @@ DESTDIR ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps test test-asan fuzz demo bench install clean
+.PHONY: all deps test test-asan fuzz format-check demo bench install clean
 
 all: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
@@ -52,6 +52,11 @@ bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQRF_BENCH=ON -DQRF_TESTS=OFF
 	cmake --build $(BUILD)-bench
 	bench/run.sh $(BUILD)-bench
+
+# Every C++ file as the committed .clang-format wants it (tables fenced with
+# "clang-format off" keep their own layout).
+format-check:
+	git ls-files '*.cpp' '*.h' '*.inc' | xargs clang-format --dry-run -Werror
 
 # The program and its manual page under $(DESTDIR)$(PREFIX): bin/qrf and
 # share/man/man1/qrf.1.
