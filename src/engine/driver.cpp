@@ -41,9 +41,7 @@ void WriteUsage() {
   WriteLine("  Ivo Quenbar, through the issue tracker of the QRF project.");
   WriteLine("");
   WriteLine("To-Do (When I'm in the mood) list :");
-  WriteLine(
-      "  Wildcard file spec"
-      "ifications;  Automatic unit/inc.file referencing;");
+  WriteLine("  Wildcard file specifications;  Automatic unit/inc.file referencing;");
   WriteLine("  Pages & Headers;  Printer support;  Exclude/Specify options.");
   WriteLine("");
 }
