@@ -8,6 +8,7 @@ namespace Qrf {
 void ResetRunState() {
   SourceName.clear();
   ListingName.clear();
+  OfferedName.clear();
   LineNo = PageNo = PageLine = TotalLines = TotalPages = 0;
   ScanState = ScanText;
   CurIdent.Length = 0;

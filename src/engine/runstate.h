@@ -19,6 +19,10 @@ inline constexpr char ListingDefaultExt[] = ".QRF";
 
 inline std::string SourceName;   // the source file, as opened
 inline std::string ListingName;  // the listing file, as created
+// The listing name composed at the start of the latest pass of file
+// selection: the name editor's first text, and the name an empty answer
+// stands for.
+inline std::string OfferedName;
 
 // Counters of the listing phase. 32 bits wide: a source of more than 65,535
 // lines is numbered on, never wrapped.

@@ -16,9 +16,6 @@ namespace {
 using Console::ConEndLine;
 using Console::ConWrite;
 
-// The listing name composed at the start of the latest pass of the loop.
-std::string OfferedName;
-
 }  // namespace
 
 bool FileExists(std::string_view name) {
