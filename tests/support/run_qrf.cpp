@@ -60,6 +60,17 @@ bool FileExists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+InDirectory::InDirectory(const std::string& path) {
+  char previous[4096];
+  if (!getcwd(previous, sizeof previous) || chdir(path.c_str()) != 0)
+    throw std::runtime_error("cannot go into " + path);
+  previous_ = previous;
+}
+
+InDirectory::~InDirectory() {
+  if (chdir(previous_.c_str()) != 0) std::abort();
+}
+
 std::vector<std::string> ListDir(const std::string& path) {
   std::vector<std::string> names;
   if (DIR* d = opendir(path.c_str())) {

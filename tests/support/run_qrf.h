@@ -21,6 +21,19 @@ class ScratchDir {
   std::string path_;
 };
 
+// Runs the rest of a scope in `path` (so that names stay short on a screen),
+// and goes back to the folder before at its end.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& path);
+  ~InDirectory();
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);

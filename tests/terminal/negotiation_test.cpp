@@ -19,6 +19,7 @@
 
 namespace {
 
+using QrfTest::InDirectory;
 using QrfTest::PtyProgram;
 using QrfTest::ReadFile;
 using QrfTest::ScratchDir;
@@ -103,20 +104,6 @@ class Session {
   ScratchDir dir_;
   VtScreen vt_{25, 80};
   std::unique_ptr<PtyProgram> program_;
-};
-
-// Runs the rest of a scope in `path`.
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& path) {
-    if (!getcwd(previous_, sizeof previous_) || chdir(path.c_str()) != 0) ADD_FAILURE() << path;
-  }
-  ~InDirectory() {
-    if (chdir(previous_) != 0) ADD_FAILURE() << previous_;
-  }
-
- private:
-  char previous_[4096] = {};
 };
 
 struct Answer {

@@ -16,6 +16,7 @@
 
 namespace {
 
+using QrfTest::InDirectory;
 using QrfTest::PtyProgram;
 using QrfTest::ScratchDir;
 using QrfTest::VtScreen;
@@ -32,20 +33,6 @@ std::string Upper(std::string text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return text;
 }
-
-// Runs the rest of a scope in `path`, so that names stay short on the screen.
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& path) {
-    if (!getcwd(previous_, sizeof previous_) || chdir(path.c_str()) != 0) ADD_FAILURE() << path;
-  }
-  ~InDirectory() {
-    if (chdir(previous_) != 0) ADD_FAILURE() << previous_;
-  }
-
- private:
-  char previous_[4096] = {};
-};
 
 std::string SixtyOneLines() {
   std::string source;
