@@ -73,6 +73,14 @@ void IdentTable::Clear() {
   std::fill(std::begin(limit_), std::end(limit_), nullptr);
 }
 
+void IdentTable::ReleaseSlots() {
+  if (slots_ != &emptySlot) std::free(slots_);
+  slots_ = &emptySlot;
+  mask_ = 0;
+  shift_ = 63;
+  used_ = 0;
+}
+
 void IdentTable::NoMemory() {
   if (onNoMemory_ == OnNoMemory::RunError) Console::RunError(203, "AddRef");
   failed_ = true;

@@ -61,6 +61,10 @@ class IdentTable {
   // Empties the table and gives back its memory.
   void Clear();
 
+  // Gives back the slots once the keys have been taken out (SortedKeys);
+  // their line numbers stay readable.
+  void ReleaseSlots();
+
   // The scanner has ended the identifier `text` (`length` characters as
   // written, IdentReadSlack bytes readable from its start) on `line`: a new
   // key is looked up among the reserved words once and remembered either

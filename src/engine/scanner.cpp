@@ -233,17 +233,24 @@ BlockBits Classify(const unsigned char* p) {
 #endif
 
 using ScanFunction = void (*)(ScanCursor&, const unsigned char*, const unsigned char*);
+using StateFunction = uint8_t (*)(uint8_t, const unsigned char*, const unsigned char*);
 
-ScanFunction BestScan() {
+struct ScanFunctions {
+  ScanFunction scan;
+  StateFunction stateAfter;
+};
+
+ScanFunctions BestFunctions() {
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? avx2::Scan : sse2::Scan;
+  if (__builtin_cpu_supports("avx2")) return {avx2::Scan, avx2::StateAfter};
+  return {sse2::Scan, sse2::StateAfter};
 #else
-  return plain::Scan;
+  return {plain::Scan, plain::StateAfter};
 #endif
 }
 
-ScanFunction scanFunction = BestScan();
+const ScanFunctions scanFunctions = BestFunctions();
 
 }  // namespace
 
@@ -296,7 +303,50 @@ void StartScan(ScanCursor& c, uint32_t firstLine) {
 }
 
 void ScanSpan(ScanCursor& c, const unsigned char* p, const unsigned char* end) {
-  scanFunction(c, p, end);
+  scanFunctions.scan(c, p, end);
+}
+
+uint8_t StateAfter(uint8_t state, const unsigned char* p, const unsigned char* end) {
+  return scanFunctions.stateAfter(state, p, end);
+}
+
+void CountLineEnds(const unsigned char* p, const unsigned char* end, LineEnds& counts) {
+  for (; p < end; ++p) {
+    const unsigned char c = *p;
+    if (c == Console::EofChar) {
+      counts.eof = p;
+      return;
+    }
+    // Sixteen bytes at a time where none of them is a line end or a 26.
+#if defined(__SSE2__)
+    if (c != 13 && c != 10 && end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const int any = _mm_movemask_epi8(_mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(13)), _mm_cmpeq_epi8(v, _mm_set1_epi8(10))),
+          _mm_cmpeq_epi8(v, _mm_set1_epi8(Console::EofChar))));
+      if (any == 0) {
+        p += 15;
+        counts.afterReturn = false;
+        continue;
+      }
+      p += __builtin_ctz(static_cast<unsigned>(any)) - 1;
+      counts.afterReturn = false;
+      continue;
+    }
+#endif
+    if (c == 13) {
+      ++counts.returns;
+      counts.afterReturn = true;
+      counts.lastEnd = p;
+    } else if (c == 10) {
+      ++counts.feeds;
+      if (counts.afterReturn) ++counts.pairs;
+      counts.afterReturn = false;
+      counts.lastEnd = p;
+    } else {
+      counts.afterReturn = false;
+    }
+  }
 }
 
 void FinishScan(ScanCursor& c) {

@@ -114,6 +114,26 @@ void ScanSpan(ScanCursor& cursor, const unsigned char* p, const unsigned char* e
 // The source has ended: the identifier and the line still open are ended.
 void FinishScan(ScanCursor& cursor);
 
+// Surveying the source ahead of a run in several threads.
+
+// The state of the scanner after the bytes from `p` to `end` (ScanReadSlack
+// readable beyond), started in `state`; an identifier counts as ordinary
+// text, as it behaves for all that follows.
+uint8_t StateAfter(uint8_t state, const unsigned char* p, const unsigned char* end);
+
+// The line ends of a stretch of the source, counted as the text files read
+// them: CR, LF, and CR LF as one line end.
+struct LineEnds {
+  uint64_t returns = 0, feeds = 0;
+  uint64_t pairs = 0;                    // CR LF
+  bool afterReturn = false;              // the last byte counted was a CR
+  const unsigned char* lastEnd = nullptr;  // the last CR or LF counted
+  const unsigned char* eof = nullptr;      // the first 26, where counting stopped
+};
+// Counts the line ends from `p` to `end` into `counts` (kept across calls for
+// consecutive stretches), stopping at the first 26.
+void CountLineEnds(const unsigned char* p, const unsigned char* end, LineEnds& counts);
+
 // PageNo + 1, PageLine 0.
 void NewPage();
 
