@@ -114,11 +114,17 @@ unsigned char* IdentTable::NewBlock(unsigned cls) {
 bool IdentTable::Grow() {
   const size_t oldCount = slots_ == &emptySlot ? 0 : mask_ + 1;
   const size_t count = oldCount ? oldCount * 2 : FirstTableSize;
-  auto* slots = static_cast<IdentSlot*>(std::calloc(count, sizeof(IdentSlot)));
+  auto* slots = static_cast<IdentSlot*>(std::malloc(count * sizeof(IdentSlot)));
   if (!slots) {
     NoMemory();
     return false;
   }
+  // Written before it is read: a fresh page read first is the zero page,
+  // and writing it then costs every processor of the process a flush of
+  // its address cache. (The barrier keeps the compiler from making the
+  // allocation and the zeroing one calloc, which would not write.)
+  asm volatile("" : : "r"(slots) : "memory");
+  std::memset(static_cast<void*>(slots), 0, count * sizeof(IdentSlot));
   const size_t mask = count - 1;
   const int shift = 64 - __builtin_ctzll(count);
   for (size_t i = 0; i < oldCount; ++i) {

@@ -51,8 +51,12 @@ struct Block {
   Block& operator=(const Block&) = delete;
   ~Block() { std::free(data); }
   bool Allocate(size_t size) {
-    data = static_cast<unsigned char*>(std::calloc(size, 1));
-    return data != nullptr;
+    data = static_cast<unsigned char*>(std::malloc(size));
+    if (!data) return false;
+    // Written before it is read, as the index's table is.
+    asm volatile("" : : "r"(data) : "memory");
+    std::memset(data, 0, size);
+    return true;
   }
 };
 
