@@ -25,13 +25,12 @@ namespace Qrf {
 namespace {
 
 constexpr size_t PieceSize = 128 * 1024;  // what a thread reads of the source at a time
-constexpr size_t SurveyStep = 4096;       // the stretch the state runs take in step
 constexpr size_t WindowSize = 2u << 20;   // of the listing, mapped at a time
 constexpr size_t OutBufferSize = 64 * 1024;
 
 // The states a line can begin in (never inside an identifier).
-constexpr uint8_t LineStartStates[] = {ScanText,         ScanString,       ScanBraceComment,
-                                       ScanAfterParen,   ScanParenComment, ScanCommentStar};
+constexpr uint8_t LineStartStates[] = {ScanText,       ScanString,       ScanBraceComment,
+                                       ScanAfterParen, ScanParenComment, ScanCommentStar};
 constexpr size_t StateCount = sizeof LineStartStates;
 
 // What went wrong in a thread; the main thread reports it when all have ended.
@@ -157,9 +156,9 @@ template <class Use>
 void ReadPieces(uint64_t from, uint64_t to, Block& buffer, Trouble& trouble, Use use) {
   for (uint64_t at = from; at < to;) {
     int error = 0;
-    const long n = Console::TextReadAt(Source, at, buffer.data,
-                                       static_cast<size_t>(std::min<uint64_t>(PieceSize, to - at)),
-                                       error);
+    const long n =
+        Console::TextReadAt(Source, at, buffer.data,
+                            static_cast<size_t>(std::min<uint64_t>(PieceSize, to - at)), error);
     if (n < 0) {
       trouble.readError = error;
       return;
@@ -176,45 +175,17 @@ void ReadPieces(uint64_t from, uint64_t to, Block& buffer, Trouble& trouble, Use
 // The first pass over a chunk: its line ends, where a 26 ends the source,
 // and the state at its end for each state at its start.
 void Survey(Chunk& c, Block& buffer) {
-  LineEnds counts;
-  uint8_t now[StateCount];
-  std::copy(std::begin(LineStartStates), std::end(LineStartStates), now);
-  bool met = false;  // every run has come to the same state
+  SurveyCounts counts;
   uint64_t lastEnd = 0;
   bool anyEnd = false;
   c.stopAt = c.end;
   ReadPieces(c.start, c.end, buffer, c.trouble,
              [&](const unsigned char* p, const unsigned char* end, uint64_t offset) {
-               CountLineEnds(p, end, counts);
-               const unsigned char* stop = counts.eof ? counts.eof : end;
+               SurveySpan(p, end, counts);
                if (counts.lastEnd) {
                  lastEnd = offset + static_cast<uint64_t>(counts.lastEnd - p);
                  anyEnd = true;
                  counts.lastEnd = nullptr;
-               }
-               for (const unsigned char* step = p; step < stop;) {
-                 if (met) {
-                   now[0] = StateAfter(now[0], step, stop);
-                   break;
-                 }
-                 const unsigned char* stepEnd = stop - step > static_cast<ptrdiff_t>(SurveyStep)
-                                                    ? step + SurveyStep
-                                                    : stop;
-                 // Each state the runs are in now, once.
-                 uint8_t after[7];
-                 bool known[7] = {};
-                 for (uint8_t& state : now) {
-                   if (!known[state]) {
-                     after[state] = StateAfter(state, step, stepEnd);
-                     known[state] = true;
-                   }
-                 }
-                 met = true;
-                 for (uint8_t& state : now) {
-                   state = after[state];
-                   met = met && state == now[0];
-                 }
-                 step = stepEnd;
                }
                if (counts.eof) {
                  c.hasEof = true;
@@ -226,7 +197,7 @@ void Survey(Chunk& c, Block& buffer) {
   c.lineEnds = counts.returns + counts.feeds - counts.pairs;
   c.lineEndBytes = counts.returns + counts.feeds;
   c.openTail = anyEnd ? lastEnd + 1 < c.stopAt : c.stopAt > c.start;
-  for (size_t i = 0; i < StateCount; ++i) c.endState[LineStartStates[i]] = met ? now[0] : now[i];
+  for (size_t i = 0; i < StateCount; ++i) c.endState[LineStartStates[i]] = counts.runs[i];
 }
 
 // The bytes of the number fields of lines `first` to `last`.
@@ -338,16 +309,17 @@ uint64_t LineStartFrom(uint64_t offset, uint64_t size, Block& buffer, Trouble& t
   uint64_t at = offset - 1;
   while (at < size) {
     int error = 0;
-    const long n = Console::TextReadAt(
-        Source, at, buffer.data, static_cast<size_t>(std::min<uint64_t>(PieceSize, size - at)),
-        error);
+    const long n =
+        Console::TextReadAt(Source, at, buffer.data,
+                            static_cast<size_t>(std::min<uint64_t>(PieceSize, size - at)), error);
     if (n <= 0) {
       if (n < 0) trouble.readError = error;
       return size;
     }
     for (long i = 0; i + 1 < n; ++i) {
       const unsigned char c = buffer.data[i];
-      if (c == 10 || (c == 13 && buffer.data[i + 1] != 10)) return at + static_cast<uint64_t>(i) + 1;
+      if (c == 10 || (c == 13 && buffer.data[i + 1] != 10))
+        return at + static_cast<uint64_t>(i) + 1;
     }
     const unsigned char last = buffer.data[n - 1];
     if (at + static_cast<uint64_t>(n) == size) return size;
@@ -372,11 +344,16 @@ Result Fail(Outcome outcome, int error = 0) {
 bool Troubled(const std::vector<std::unique_ptr<Chunk>>& chunks, Result& result) {
   for (const auto& c : chunks) {
     const Trouble& t = c->trouble;
-    if (t.readError) result = Fail(Outcome::ReadError, t.readError);
-    else if (t.writeError) result = Fail(Outcome::WriteError, t.writeError);
-    else if (t.noMemory) result = Fail(Outcome::NoMemory);
-    else if (t.changed) result = Fail(Outcome::ReadError, EIO);
-    else continue;
+    if (t.readError)
+      result = Fail(Outcome::ReadError, t.readError);
+    else if (t.writeError)
+      result = Fail(Outcome::WriteError, t.writeError);
+    else if (t.noMemory)
+      result = Fail(Outcome::NoMemory);
+    else if (t.changed)
+      result = Fail(Outcome::ReadError, EIO);
+    else
+      continue;
     return true;
   }
   return false;
@@ -503,7 +480,8 @@ Result ParallelRun(const ParallelSettings& settings) {
     listingSize += c.listingSize;
   }
   if (!Console::TextHasRoomFor(Listing, listingSize)) return {};
-  if (int error = Console::TextSetSize(Listing, listingSize)) return Fail(Outcome::WriteError, error);
+  if (int error = Console::TextSetSize(Listing, listingSize))
+    return Fail(Outcome::WriteError, error);
 
   // The listing and the indexes.
   std::atomic<uint64_t> linesDone{0};

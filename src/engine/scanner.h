@@ -116,23 +116,23 @@ void FinishScan(ScanCursor& cursor);
 
 // Surveying the source ahead of a run in several threads.
 
-// The state of the scanner after the bytes from `p` to `end` (ScanReadSlack
-// readable beyond), started in `state`; an identifier counts as ordinary
-// text, as it behaves for all that follows.
-uint8_t StateAfter(uint8_t state, const unsigned char* p, const unsigned char* end);
-
-// The line ends of a stretch of the source, counted as the text files read
-// them: CR, LF, and CR LF as one line end.
-struct LineEnds {
+// The survey of a chunk, taken a stretch at a time: its line ends (CR, LF,
+// CR LF as one) up to the first 26, and for each state a line can begin in
+// (ScanText, ScanString, ScanBraceComment, ScanAfterParen, ScanParenComment,
+// ScanCommentStar, in that order) the state the scanner is in after it.
+struct SurveyCounts {
   uint64_t returns = 0, feeds = 0;
-  uint64_t pairs = 0;                    // CR LF
-  bool afterReturn = false;              // the last byte counted was a CR
-  const unsigned char* lastEnd = nullptr;  // the last CR or LF counted
-  const unsigned char* eof = nullptr;      // the first 26, where counting stopped
+  uint64_t pairs = 0;                      // CR LF
+  bool afterReturn = false;                // the last byte surveyed was a CR
+  const unsigned char* lastEnd = nullptr;  // the last CR or LF of the last stretch
+  const unsigned char* eof = nullptr;      // the first 26, where the survey stopped
+  uint8_t runs[6] = {ScanText,       ScanString,       ScanBraceComment,
+                     ScanAfterParen, ScanParenComment, ScanCommentStar};
+  bool met = false;  // all runs are in one state
 };
-// Counts the line ends from `p` to `end` into `counts` (kept across calls for
-// consecutive stretches), stopping at the first 26.
-void CountLineEnds(const unsigned char* p, const unsigned char* end, LineEnds& counts);
+// Surveys the bytes from `p` to `end` (ScanReadSlack readable beyond) into
+// `counts`, kept across consecutive stretches; nothing after a 26.
+void SurveySpan(const unsigned char* p, const unsigned char* end, SurveyCounts& counts);
 
 // PageNo + 1, PageLine 0.
 void NewPage();
