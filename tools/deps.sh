@@ -19,6 +19,8 @@ need pkg-config command -v pkg-config
 need locales command -v localedef
 need bc command -v bc
 need time test -x /usr/bin/time
+need gnuplot-nox command -v gnuplot
+need universal-ctags command -v ctags
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
   echo "Installing: ${missing[*]}"
