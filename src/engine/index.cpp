@@ -73,14 +73,6 @@ void IdentTable::Clear() {
   std::fill(std::begin(limit_), std::end(limit_), nullptr);
 }
 
-void IdentTable::ReleaseSlots() {
-  if (slots_ != &emptySlot) std::free(slots_);
-  slots_ = &emptySlot;
-  mask_ = 0;
-  shift_ = 63;
-  used_ = 0;
-}
-
 void IdentTable::NoMemory() {
   if (onNoMemory_ == OnNoMemory::RunError) Console::RunError(203, "AddRef");
   failed_ = true;
@@ -211,6 +203,18 @@ inline uint32_t CharactersIn(uint64_t word, uint32_t size) {
   return word == 0 ? 0 : size - static_cast<uint32_t>(__builtin_ctzll(word)) / 8;
 }
 
+SortedKey SortedKeyOf(const IdentSlot& slot) {
+  SortedKey key;
+  key.hi = __builtin_bswap64(slot.k0);
+  key.mid = __builtin_bswap64(slot.k1);
+  key.low = __builtin_bswap32(slot.k2);
+  key.length = key.low   ? 16 + CharactersIn(key.low, 4)
+               : key.mid ? 8 + CharactersIn(key.mid, 8)
+                         : CharactersIn(key.hi, 8);
+  key.lines = slot.tail;
+  return key;
+}
+
 }  // namespace
 
 std::vector<SortedKey> IdentTable::SortedKeys() const {
@@ -220,18 +224,27 @@ std::vector<SortedKey> IdentTable::SortedKeys() const {
   for (size_t i = 0; i < count; ++i) {
     const IdentSlot& slot = slots_[i];
     if (slot.k0 == 0 || !slot.tail) continue;
-    SortedKey key;
-    key.hi = __builtin_bswap64(slot.k0);
-    key.mid = __builtin_bswap64(slot.k1);
-    key.low = __builtin_bswap32(slot.k2);
-    key.length = key.low   ? 16 + CharactersIn(key.low, 4)
-                 : key.mid ? 8 + CharactersIn(key.mid, 8)
-                           : CharactersIn(key.hi, 8);
-    key.lines = slot.tail;
-    keys.push_back(key);
+    keys.push_back(SortedKeyOf(slot));
   }
   SortKeys(keys);
   return keys;
+}
+
+std::span<const SortedKey> IdentTable::TakeSortedKeys() {
+  static_assert(sizeof(SortedKey) == sizeof(IdentSlot) && alignof(SortedKey) <= alignof(IdentSlot));
+  if (slots_ == &emptySlot) return {};
+  // Each key moves to a place at or before its slot, so no slot is
+  // overwritten before it is read.
+  auto* keys = reinterpret_cast<SortedKey*>(slots_);
+  size_t n = 0;
+  for (size_t i = 0; i <= mask_; ++i) {
+    const IdentSlot slot = slots_[i];
+    if (slot.k0 == 0 || !slot.tail) continue;
+    keys[n++] = SortedKeyOf(slot);
+  }
+  std::sort(keys, keys + n);
+  used_ = 0;
+  return {keys, n};
 }
 
 void SortKeys(std::vector<SortedKey>& keys) {

@@ -74,7 +74,7 @@ struct Chunk {
   uint64_t listingOffset = 0, listingSize = 0;
   // Its index, then its keys in order.
   IdentTable table{IdentTable::OnNoMemory::Note};
-  std::vector<SortedKey> keys;
+  std::span<const SortedKey> keys;  // in the table's slots
   Trouble trouble;
 };
 
@@ -240,8 +240,7 @@ void ListChunk(Chunk& c, Block& buffer, MappedOut& mapped, std::atomic<uint64_t>
     c.trouble.changed = true;
     return;
   }
-  c.keys = c.table.SortedKeys();
-  c.table.ReleaseSlots();
+  c.keys = c.table.TakeSortedKeys();
 }
 
 // Runs `work(i)` for i from 0 to count - 1, each on a thread of its own
