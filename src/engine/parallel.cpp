@@ -27,6 +27,7 @@ namespace {
 constexpr size_t PieceSize = 128 * 1024;  // what a thread reads of the source at a time
 constexpr size_t WindowSize = 2u << 20;   // of the listing, mapped at a time
 constexpr size_t OutBufferSize = 64 * 1024;
+constexpr uint64_t ThreadShare = 512 * 1024;  // the least source a thread is started for
 
 // The states a line can begin in (never inside an identifier).
 constexpr uint8_t LineStartStates[] = {ScanText,       ScanString,       ScanBraceComment,
@@ -419,7 +420,13 @@ Result ParallelRun(const ParallelSettings& settings) {
   const int64_t sourceSize = Console::TextRegularSize(Source);
   if (sourceSize < 0 || Console::TextRegularSize(Listing) < 0) return {};
   const auto size = static_cast<uint64_t>(sourceSize);
-  const unsigned threads = settings.threads ? settings.threads : Console::UsableProcessors();
+  // A thread for every so many bytes at least: below that, starting it
+  // costs more than it saves.
+  const unsigned threads =
+      settings.threads
+          ? settings.threads
+          : static_cast<unsigned>(std::min<uint64_t>(Console::UsableProcessors(),
+                                                     std::max<uint64_t>(2, size / ThreadShare)));
   if (threads < 2 || (settings.cuts.empty() && size < settings.minimumSize)) return {};
 
   // Chunks at line starts.

@@ -24,9 +24,12 @@
 namespace Qrf {
 
 struct ParallelSettings {
-  unsigned threads = 0;  // 0: as many as the process has processors
-  // Below this size of source the run stays in one thread.
-  uint64_t minimumSize = 4u << 20;
+  // 0: as many as the process has processors, but no more than one for
+  // each 512 KiB of source.
+  unsigned threads = 0;
+  // Below this size of source the run stays in one thread: measured, the
+  // threads pay from about 1 MB on (docs/PERFORMANCE.md).
+  uint64_t minimumSize = 1u << 20;
   // Test seam: where chunks are cut (each cut moves on to the next line
   // start); empty: in equal shares, one chunk per thread.
   std::vector<uint64_t> cuts;
