@@ -324,7 +324,9 @@ uint64_t LineStartFrom(uint64_t offset, uint64_t size, Block& buffer, Trouble& t
     const unsigned char last = buffer.data[n - 1];
     if (at + static_cast<uint64_t>(n) == size) return size;
     if (last == 10) return at + static_cast<uint64_t>(n);
-    at += static_cast<uint64_t>(n) - (last == 13 ? 1 : 0);  // a CR: what follows it decides
+    // A CR: what follows it decides, so it is read again with what follows
+    // (unless it was all that was read: then any later line start will do).
+    at += static_cast<uint64_t>(n) - (last == 13 && n > 1 ? 1 : 0);
   }
   return size;
 }
