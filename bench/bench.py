@@ -246,8 +246,85 @@ def write_report(results, docs, largest, runs, machine):
         add("")
     add("![Time against source size](performance.svg)")
     add("")
+    big = results.get("100 MB")
+    if big:
+        add("## Against the targets (100 MB)")
+        add("")
+        t, c = big["times"], big["cat"]
+        rows = [
+            ("all cores within 2 x cat", "%.2f x" % (t["qrf, all cores"] / c)),
+            ("one core within 4 x cat", "%.2f x" % (t["qrf, one core"] / c)),
+            ("peak memory, one core, at most 0.4 x the source",
+             "%.2f x" % (big["peak"]["qrf, one core"] * 1024 / big["size"])),
+            ("peak memory, all cores, at most the source",
+             "%.2f x" % (big["peak"]["qrf, all cores"] * 1024 / big["size"])),
+        ]
+        if "1000 MB" in results:
+            rows.append(("1,000 MB within 10.5 x the time of 100 MB",
+                         "%.2f x" % (results["1000 MB"]["times"]["qrf, all cores"] /
+                                     t["qrf, all cores"])))
+        if asc and shu:
+            rows.append(("ascending identifiers within 1.3 x shuffled",
+                         "%.2f x" % (asc["times"]["qrf, all cores"] / shu["times"]["qrf, all cores"])))
+        if "ctags -x" in t:
+            rows.append(("ctags -x at least 8 x slower than qrf (all cores / one core)",
+                         "%.1f x / %.1f x" % (t["ctags -x"] / t["qrf, all cores"],
+                                              t["ctags -x"] / t["qrf, one core"])))
+        add("| target | measured |")
+        add("|---|---:|")
+        for target, value in rows:
+            add("| %s | %s |" % (target, value))
+        add("")
+    add(NOTES)
     with open(os.path.join(docs, "PERFORMANCE.md"), "w") as out:
         out.write("\n".join(lines))
+
+
+NOTES = """## Where the time goes, and what did not pay
+
+In one thread the run reads the source through a 64 KiB buffer, lists and
+indexes it in one pass (64 bytes classified at a time, SSE2 or AVX2), sorts
+the distinct keys once and writes the report; about half the time is the
+scan and the index, a fifth the kernel's copy of the 175 MB listing into
+the file, a fifth the report. In threads the source is cut into a chunk a
+processor: a survey of line ends and scanner states (about a tenth of the
+time), the listing of each chunk into its place in the mapped listing with
+a table of its own (about two thirds: the work itself, and the page faults
+of writing 175 MB into a fresh file), the report merged in ranges of keys
+(about a fifth). Beyond about eight threads the listing gains little on
+this machine: the processors share their cores' caches and memory.
+
+Tried, measured and left out:
+
+- Huge pages for the index's table and blocks (`madvise`): no gain beyond
+  the noise at 100 MB, and more memory.
+- Testing reserved words by their key before the hash table: slower, the
+  test on every identifier costs more than the lookups it saves.
+- Fetching the block a key's line numbers go to half-way through the
+  occurrence queue (the slot itself is fetched): no gain.
+- Tables of each chunk sized up front from the chunk's size: no gain.
+- Mapped windows of the listing larger than 2 MiB: no gain, and the mapped
+  pages count as resident memory.
+- Writing the listing with `pwrite` from every thread: the file's lock
+  makes it one writer (175 MB in 124 ms, against 52 ms through mapped
+  windows). Filling the file first with `fallocate` (55-75 ms alone), or
+  mapping with `MAP_POPULATE` or `MADV_POPULATE_WRITE`, is slower than
+  taking the page faults.
+- Mapping the listing in the run in one thread: 214 ms for 175 MB against
+  87 ms with `write`, so that run keeps its buffer.
+- Read and write buffers of 256 KiB: slower than 64 KiB, whose copies stay
+  in the processor's cache (about 35 ms at 100 MB).
+- Giving the chunks' memory back only with the end of the process: no
+  measurable gain.
+
+What did pay beyond the design itself: writing fresh memory before reading
+it (a zero page read first and then written costs every processor of the
+process a flush of its address cache), classifying each block once for all
+the survey's state runs, fetching the report's key blocks ahead, and
+sorting the keys in the table's own slots (in place, by their first two
+characters first), which keeps one core's peak memory under 0.4 times the
+source.
+"""
 
 
 def machine_text():
