@@ -1,5 +1,8 @@
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -173,6 +176,64 @@ void TextSkipLine(TextFile& f) {
     // A line feed right behind a carriage return belongs to the line end.
     if (TextHasByte(f) && f.Buffer[f.Pos] == 10) ++f.Pos;
   }
+}
+
+int64_t TextRegularSize(const TextFile& f) {
+  struct stat st;
+  if (f.Handle < 0 || fstat(f.Handle, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return st.st_size;
+}
+
+long TextReadAt(const TextFile& f, uint64_t offset, unsigned char* into, size_t count,
+                int& error) {
+  for (;;) {
+    const ssize_t n = pread(f.Handle, into, count, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<long>(n);
+    if (errno != EINTR) {
+      error = errno;
+      return -1;
+    }
+  }
+}
+
+int TextSetSize(const TextFile& f, uint64_t size) {
+  while (ftruncate(f.Handle, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+bool TextHasRoomFor(const TextFile& f, uint64_t bytes) {
+  struct statvfs fs;
+  if (fstatvfs(f.Handle, &fs) != 0) return false;
+  // A margin for the file system's own blocks.
+  return static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize >= bytes + bytes / 64 + (1u << 20);
+}
+
+int TextMapWindow(const TextFile& f, uint64_t offset, size_t count, TextWindow& window) {
+  static const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const uint64_t start = offset & ~(page - 1);
+  const size_t length = static_cast<size_t>(offset - start) + count;
+  void* mapping =
+      mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, f.Handle, static_cast<off_t>(start));
+  if (mapping == MAP_FAILED) return errno;
+  window.Mapping = mapping;
+  window.MappedLength = length;
+  window.Data = static_cast<unsigned char*>(mapping) + (offset - start);
+  return 0;
+}
+
+void TextUnmapWindow(TextWindow& window) {
+  if (window.Mapping) munmap(window.Mapping, window.MappedLength);
+  window = TextWindow{};
+}
+
+unsigned UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int count = CPU_COUNT(&set);
+  return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
 const char DigitPairs[] =

@@ -7,6 +7,7 @@
 #include "console/process.h"
 #include "console/sound.h"
 #include "engine/index.h"
+#include "engine/parallel.h"
 #include "engine/report.h"
 #include "engine/runstate.h"
 #include "engine/scanner.h"
@@ -178,8 +179,10 @@ void ReportPhase() {
 void RunJob() {
   if (Console::TextOpenRead(Source, SourceName)) AbortIo(Source);
   if (Console::TextCreate(Listing, ListingName)) AbortIo(Listing);
-  ListingPhase();
-  ReportPhase();
+  if (!ParallelJob(ParallelSettings{})) {
+    ListingPhase();
+    ReportPhase();
+  }
 
   // On a terminal the summary replaces the text of the report phase; a plain
   // stream has had none, and the summary is a line of its own.

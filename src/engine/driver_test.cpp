@@ -189,19 +189,71 @@ std::string ManyLines(int count) {
   return source.str();
 }
 
+// In one thread (a small source) and in several (the listing's size set at
+// once, beyond the limit), and with a limit that the report passes.
 TEST(Run, AFailedWriteEndsTheRunAndKeepsTheEarlierListing) {
+  struct Case {
+    int lines;
+    long limit;
+  };
+  const Case cases[] = {{20000, 100000}, {200000, 100000}, {200000, 6000000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    ScratchDir dir;
+    WriteFile(dir / "big.pas", ManyLines(c.lines));
+    WriteFile(dir / "OUT.QRF", "earlier listing");
+    const auto run =
+        RunQrf({"big", "out"}, {.directory = dir.Path(), .input = "y", .fileSizeLimit = c.limit});
+    EXPECT_EQ(run.status, 252);
+    EXPECT_NE(run.output.find("\r\nQRF Error : Write error on \"OUT.QRF\": File too large.\r\n"
+                              "QRF Aborted.\r\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(ReadFile(dir / "OUT.QRF"), "earlier listing");
+    EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"OUT.QRF", "big.pas"}));
+  }
+}
+
+// A source large enough for the run in threads: Ctrl-Break ends it as it
+// ends the run in one thread.
+TEST(Run, CtrlBreakEndsARunInThreads) {
   ScratchDir dir;
-  WriteFile(dir / "big.pas", ManyLines(20000));
-  WriteFile(dir / "OUT.QRF", "earlier listing");
-  const auto run =
-      RunQrf({"big", "out"}, {.directory = dir.Path(), .input = "y", .fileSizeLimit = 100000});
-  EXPECT_EQ(run.status, 252);
-  EXPECT_NE(run.output.find("\r\nQRF Error : Write error on \"OUT.QRF\": File too large.\r\n"
-                            "QRF Aborted.\r\n"),
-            std::string::npos)
-      << run.output;
-  EXPECT_EQ(ReadFile(dir / "OUT.QRF"), "earlier listing");
-  EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"OUT.QRF", "big.pas"}));
+  std::string source;
+  while (source.size() < (60u << 20)) source += ManyLines(10000);
+  WriteFile(dir / "big.pas", source);
+  source.clear();
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    const int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, STDIN_FILENO);
+    if (chdir(dir.Path().c_str()) != 0) _exit(120);
+    const std::string binary = QrfTest::BinaryPath();
+    execl(binary.c_str(), binary.c_str(), "big", nullptr);
+    _exit(121);
+  }
+  close(out[1]);
+  bool started = false;
+  for (int i = 0; i < 5000 && !started; ++i) {
+    for (const auto& name : ListDir(dir.Path()))
+      if (name.rfind(".BIG.QRF.", 0) == 0) started = true;
+    if (!started) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_TRUE(started) << "the temporary listing never appeared";
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::string output;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+  close(out[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255) << output;
+  EXPECT_EQ(output.substr(output.size() - 4), "^C\r\n");
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"big.pas"});
 }
 
 TEST(Run, AFailedReadEndsTheRun) {

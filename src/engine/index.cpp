@@ -1,6 +1,7 @@
 #include "engine/index.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -106,11 +107,17 @@ unsigned char* IdentTable::NewBlock(unsigned cls) {
 bool IdentTable::Grow() {
   const size_t oldCount = slots_ == &emptySlot ? 0 : mask_ + 1;
   const size_t count = oldCount ? oldCount * 2 : FirstTableSize;
-  auto* slots = static_cast<IdentSlot*>(std::calloc(count, sizeof(IdentSlot)));
+  auto* slots = static_cast<IdentSlot*>(std::malloc(count * sizeof(IdentSlot)));
   if (!slots) {
     NoMemory();
     return false;
   }
+  // Written before it is read: a fresh page read first is the zero page,
+  // and writing it then costs every processor of the process a flush of
+  // its address cache. (The barrier keeps the compiler from making the
+  // allocation and the zeroing one calloc, which would not write.)
+  asm volatile("" : : "r"(slots) : "memory");
+  std::memset(static_cast<void*>(slots), 0, count * sizeof(IdentSlot));
   const size_t mask = count - 1;
   const int shift = 64 - __builtin_ctzll(count);
   for (size_t i = 0; i < oldCount; ++i) {
@@ -197,6 +204,18 @@ inline uint32_t CharactersIn(uint64_t word, uint32_t size) {
   return word == 0 ? 0 : size - static_cast<uint32_t>(__builtin_ctzll(word)) / 8;
 }
 
+SortedKey SortedKeyOf(const IdentSlot& slot) {
+  SortedKey key;
+  key.hi = __builtin_bswap64(slot.k0);
+  key.mid = __builtin_bswap64(slot.k1);
+  key.low = __builtin_bswap32(slot.k2);
+  key.length = key.low   ? 16 + CharactersIn(key.low, 4)
+               : key.mid ? 8 + CharactersIn(key.mid, 8)
+                         : CharactersIn(key.hi, 8);
+  key.lines = slot.tail;
+  return key;
+}
+
 }  // namespace
 
 std::vector<SortedKey> IdentTable::SortedKeys() const {
@@ -206,22 +225,66 @@ std::vector<SortedKey> IdentTable::SortedKeys() const {
   for (size_t i = 0; i < count; ++i) {
     const IdentSlot& slot = slots_[i];
     if (slot.k0 == 0 || !slot.tail) continue;
-    SortedKey key;
-    key.hi = __builtin_bswap64(slot.k0);
-    key.mid = __builtin_bswap64(slot.k1);
-    key.low = __builtin_bswap32(slot.k2);
-    key.length = key.low   ? 16 + CharactersIn(key.low, 4)
-                 : key.mid ? 8 + CharactersIn(key.mid, 8)
-                           : CharactersIn(key.hi, 8);
-    key.lines = slot.tail;
-    keys.push_back(key);
+    keys.push_back(SortedKeyOf(slot));
   }
   SortKeys(keys);
   return keys;
 }
 
+namespace {
+
+// Sorts keys where they stand: by their first two characters into buckets,
+// each key swapped straight into its bucket's next free place, then each
+// bucket by the whole key. Identifiers mostly begin with a letter or the
+// underscore and one of 37 characters, so the buckets are small.
+void SortInPlace(SortedKey* keys, size_t n) {
+  if (n < 256) {
+    std::sort(keys, keys + n);
+    return;
+  }
+  std::vector<uint32_t> next(65536 + 1, 0), end(65536);
+  for (size_t i = 0; i < n; ++i) ++next[(keys[i].hi >> 48) + 1];
+  for (size_t b = 1; b <= 65536; ++b) next[b] += next[b - 1];
+  for (size_t b = 0; b < 65536; ++b) end[b] = next[b + 1];
+  for (size_t b = 0; b < 65536; ++b) {
+    while (next[b] < end[b]) {
+      SortedKey& key = keys[next[b]];
+      const size_t home = key.hi >> 48;
+      if (home == b) {
+        ++next[b];
+      } else {
+        std::swap(key, keys[next[home]++]);
+      }
+    }
+  }
+  size_t start = 0;
+  for (size_t b = 0; b < 65536; ++b) {
+    if (end[b] - start > 1) std::sort(keys + start, keys + end[b]);
+    start = end[b];
+  }
+}
+
+}  // namespace
+
+std::span<const SortedKey> IdentTable::TakeSortedKeys() {
+  static_assert(sizeof(SortedKey) == sizeof(IdentSlot) && alignof(SortedKey) <= alignof(IdentSlot));
+  if (slots_ == &emptySlot) return {};
+  // Each key moves to a place at or before its slot, so no slot is
+  // overwritten before it is read.
+  auto* keys = reinterpret_cast<SortedKey*>(slots_);
+  size_t n = 0;
+  for (size_t i = 0; i <= mask_; ++i) {
+    const IdentSlot slot = slots_[i];
+    if (slot.k0 == 0 || !slot.tail) continue;
+    keys[n++] = SortedKeyOf(slot);
+  }
+  SortInPlace(keys, n);
+  used_ = 0;
+  return {keys, n};
+}
+
 void SortKeys(std::vector<SortedKey>& keys) {
-  std::sort(keys.begin(), keys.end());
+  SortInPlace(keys.data(), keys.size());
 }
 
 void SortedKey::Text(char out[MaxKeyLength]) const {
@@ -232,10 +295,29 @@ void SortedKey::Text(char out[MaxKeyLength]) const {
   std::memcpy(out + 16, &c, 4);
 }
 
+namespace {
+
+// For each eight bits of a key's small letters, the 20h bits of their
+// characters, eight bytes at a time.
+constexpr std::array<uint64_t, 256> MakeSmallLetterBits() {
+  std::array<uint64_t, 256> bits{};
+  for (size_t b = 0; b < 256; ++b)
+    for (size_t i = 0; i < 8; ++i)
+      if (b & (size_t{1} << i)) bits[b] |= uint64_t{0x20} << (8 * i);
+  return bits;
+}
+constexpr std::array<uint64_t, 256> SmallLetterBits = MakeSmallLetterBits();
+
+}  // namespace
+
 void SortedKey::Ident(uint32_t smallLetters, char out[MaxKeyLength]) const {
-  Text(out);
-  for (size_t i = 0; i < MaxKeyLength; ++i)
-    if (smallLetters & (1u << i)) out[i] = static_cast<char>(out[i] | 0x20);
+  const uint64_t a = __builtin_bswap64(hi) | SmallLetterBits[smallLetters & 0xFF];
+  const uint64_t b = __builtin_bswap64(mid) | SmallLetterBits[(smallLetters >> 8) & 0xFF];
+  const auto c =
+      static_cast<uint32_t>(__builtin_bswap32(low) | SmallLetterBits[(smallLetters >> 16) & 0x0F]);
+  std::memcpy(out, &a, 8);
+  std::memcpy(out + 8, &b, 8);
+  std::memcpy(out + 16, &c, 4);
 }
 
 void PrefetchLines(const unsigned char* lines) {

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +107,11 @@ class IdentTable {
   // The keys that are not reserved words, in ascending key order (unsigned
   // bytes; a key that begins another is the smaller).
   std::vector<struct SortedKey> SortedKeys() const;
+
+  // The same, made in the table's own slots, which a key as the report reads
+  // it fills exactly: no second copy of the keys. Afterwards the table holds
+  // only these (and their line numbers) until it is cleared.
+  std::span<const struct SortedKey> TakeSortedKeys();
 
  private:
   struct Key {

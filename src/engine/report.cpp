@@ -52,8 +52,8 @@ void WriteEntry(const SortedKey& key, LineReader& reader, ListingOut& out) {
   entry.End();
 }
 
-void WriteTree(const IdentTable& table, ListingOut& out) {
-  const std::vector<SortedKey> keys = table.SortedKeys();
+void WriteTree(IdentTable& table, ListingOut& out) {
+  const std::span<const SortedKey> keys = table.TakeSortedKeys();
   LineReader reader;
   // The blocks of the keys ahead are fetched while this one is written.
   constexpr size_t Ahead = 16;

@@ -27,8 +27,9 @@ std::string ReportTrailer();
 // Writes the whole section into the listing: header, entries, trailer.
 void WriteReport();
 
-// The entries of `table` in ascending key order.
-void WriteTree(const IdentTable& table, ListingOut& out);
+// The entries of `table` in ascending key order; the table is then spent
+// (its keys are sorted in its own slots).
+void WriteTree(IdentTable& table, ListingOut& out);
 
 // Writes entries: the identifier as first written, right-aligned in
 // MaxIdentLen places, then its line numbers, RefsPerLine to a line, with

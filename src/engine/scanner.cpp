@@ -32,7 +32,8 @@ inline bool IsLineEnd(unsigned char c) {
 struct BlockBits {
   uint64_t letter;  // letters and the underscore: the characters that start an identifier
   uint64_t digit;
-  uint64_t lineEnd;  // 13, 10, 26
+  uint64_t lineEnd;         // 13, 10, 26
+  uint64_t returns, feeds;  // 13 and 10 alone
   uint64_t quote, openBrace, closeBrace, openParen, star, closeParen;
 };
 
@@ -46,6 +47,7 @@ struct Masks {
   uint64_t quote;       // stops in a string: '
   uint64_t brace;       // stops in a { comment: }
   uint64_t star;        // stops in a (* comment: a * that may close it
+  uint64_t lineEnd;     // 13, 10, 26
 };
 
 constexpr uint64_t TopBit = uint64_t{1} << 63;
@@ -122,7 +124,7 @@ inline uint64_t StartsBehindDigits(uint64_t letters, const unsigned char* base,
 namespace plain {
 
 // Any processor: a byte at a time.
-BlockBits Classify(const unsigned char* p) {
+__attribute__((always_inline)) inline BlockBits Classify(const unsigned char* p) {
   BlockBits b{};
   for (int i = 0; i < 64; ++i) {
     const unsigned char c = p[i];
@@ -130,6 +132,8 @@ BlockBits Classify(const unsigned char* p) {
     if (Classes[c] & StartBit) b.letter |= bit;
     if (Classes[c] & DigitBit) b.digit |= bit;
     if (IsLineEnd(c)) b.lineEnd |= bit;
+    if (c == 13) b.returns |= bit;
+    if (c == 10) b.feeds |= bit;
     if (c == '\'') b.quote |= bit;
     if (c == '{') b.openBrace |= bit;
     if (c == '}') b.closeBrace |= bit;
@@ -149,7 +153,7 @@ BlockBits Classify(const unsigned char* p) {
 namespace sse2 {
 
 // SSE2, which every x86-64 processor has: 16 bytes at a time.
-BlockBits Classify(const unsigned char* p) {
+__attribute__((always_inline)) inline BlockBits Classify(const unsigned char* p) {
   BlockBits b{};
   for (int lane = 0; lane < 4; ++lane) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
@@ -160,9 +164,10 @@ BlockBits Classify(const unsigned char* p) {
                      _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
     const __m128i from0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
     const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from0, _mm_set1_epi8(9)), from0);
-    const __m128i lineEnd = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(13)), _mm_cmpeq_epi8(v, _mm_set1_epi8(10))),
-        _mm_cmpeq_epi8(v, _mm_set1_epi8(Console::EofChar)));
+    const __m128i cr = _mm_cmpeq_epi8(v, _mm_set1_epi8(13));
+    const __m128i lf = _mm_cmpeq_epi8(v, _mm_set1_epi8(10));
+    const __m128i lineEnd =
+        _mm_or_si128(_mm_or_si128(cr, lf), _mm_cmpeq_epi8(v, _mm_set1_epi8(Console::EofChar)));
     auto bits = [&](__m128i m) {
       return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))} << (16 * lane);
     };
@@ -170,6 +175,8 @@ BlockBits Classify(const unsigned char* p) {
     b.letter |= bits(letter);
     b.digit |= bits(digit);
     b.lineEnd |= bits(lineEnd);
+    b.returns |= bits(cr);
+    b.feeds |= bits(lf);
     b.quote |= is('\'');
     b.openBrace |= is('{');
     b.closeBrace |= is('}');
@@ -191,7 +198,7 @@ BlockBits Classify(const unsigned char* p) {
 namespace avx2 {
 
 // AVX2, where the processor has it (chosen at run time): 32 bytes at a time.
-BlockBits Classify(const unsigned char* p) {
+__attribute__((always_inline)) inline BlockBits Classify(const unsigned char* p) {
   BlockBits b{};
   for (int lane = 0; lane < 2; ++lane) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
@@ -202,10 +209,10 @@ BlockBits Classify(const unsigned char* p) {
                         _mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')));
     const __m256i from0 = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
     const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(from0, _mm256_set1_epi8(9)), from0);
-    const __m256i lineEnd =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(13)),
-                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(10))),
-                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(Console::EofChar)));
+    const __m256i cr = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(13));
+    const __m256i lf = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(10));
+    const __m256i lineEnd = _mm256_or_si256(
+        _mm256_or_si256(cr, lf), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(Console::EofChar)));
     const int shift = 32 * lane;
     auto bits = [&](__m256i m) {
       return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))} << shift;
@@ -214,6 +221,8 @@ BlockBits Classify(const unsigned char* p) {
     b.letter |= bits(letter);
     b.digit |= bits(digit);
     b.lineEnd |= bits(lineEnd);
+    b.returns |= bits(cr);
+    b.feeds |= bits(lf);
     b.quote |= is('\'');
     b.openBrace |= is('{');
     b.closeBrace |= is('}');
@@ -234,16 +243,24 @@ BlockBits Classify(const unsigned char* p) {
 
 using ScanFunction = void (*)(ScanCursor&, const unsigned char*, const unsigned char*);
 
-ScanFunction BestScan() {
+using SurveyFunction = void (*)(const unsigned char*, const unsigned char*, SurveyCounts&);
+
+struct ScanFunctions {
+  ScanFunction scan;
+  SurveyFunction survey;
+};
+
+ScanFunctions BestFunctions() {
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? avx2::Scan : sse2::Scan;
+  if (__builtin_cpu_supports("avx2")) return {avx2::Scan, avx2::Survey};
+  return {sse2::Scan, sse2::Survey};
 #else
-  return plain::Scan;
+  return {plain::Scan, plain::Survey};
 #endif
 }
 
-ScanFunction scanFunction = BestScan();
+const ScanFunctions scanFunctions = BestFunctions();
 
 }  // namespace
 
@@ -296,7 +313,11 @@ void StartScan(ScanCursor& c, uint32_t firstLine) {
 }
 
 void ScanSpan(ScanCursor& c, const unsigned char* p, const unsigned char* end) {
-  scanFunction(c, p, end);
+  scanFunctions.scan(c, p, end);
+}
+
+void SurveySpan(const unsigned char* p, const unsigned char* end, SurveyCounts& counts) {
+  scanFunctions.survey(p, end, counts);
 }
 
 void FinishScan(ScanCursor& c) {

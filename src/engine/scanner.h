@@ -114,6 +114,26 @@ void ScanSpan(ScanCursor& cursor, const unsigned char* p, const unsigned char* e
 // The source has ended: the identifier and the line still open are ended.
 void FinishScan(ScanCursor& cursor);
 
+// Surveying the source ahead of a run in several threads.
+
+// The survey of a chunk, taken a stretch at a time: its line ends (CR, LF,
+// CR LF as one) up to the first 26, and for each state a line can begin in
+// (ScanText, ScanString, ScanBraceComment, ScanAfterParen, ScanParenComment,
+// ScanCommentStar, in that order) the state the scanner is in after it.
+struct SurveyCounts {
+  uint64_t returns = 0, feeds = 0;
+  uint64_t pairs = 0;                      // CR LF
+  bool afterReturn = false;                // the last byte surveyed was a CR
+  const unsigned char* lastEnd = nullptr;  // the last CR or LF of the last stretch
+  const unsigned char* eof = nullptr;      // the first 26, where the survey stopped
+  uint8_t runs[6] = {ScanText,       ScanString,       ScanBraceComment,
+                     ScanAfterParen, ScanParenComment, ScanCommentStar};
+  bool met = false;  // all runs are in one state
+};
+// Surveys the bytes from `p` to `end` (ScanReadSlack readable beyond) into
+// `counts`, kept across consecutive stretches; nothing after a 26.
+void SurveySpan(const unsigned char* p, const unsigned char* end, SurveyCounts& counts);
+
 // PageNo + 1, PageLine 0.
 void NewPage();
 

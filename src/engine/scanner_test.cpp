@@ -206,6 +206,13 @@ TEST(Scanner, TheNumberFieldHoldsTheNumberAndOneBlankAtEveryWidth) {
   EXPECT_NE(listing.find("\r\n10004000 xxxxxxxxxxxxxxxxxxxx\r\n"), std::string::npos);
 }
 
+// A line number has 32 bits: a source of more lines ends the run with a
+// message instead of numbering on from 0.
+TEST(ScannerDeathTest, ASourceOfMoreLinesThanANumberHoldsEndsTheRun) {
+  EXPECT_EXIT(QrfTest::ListSource("a\r\nb\r\n", false, 4294967295u), testing::ExitedWithCode(251),
+              "");
+}
+
 TEST(Scanner, LinesBeyond65535AreNumberedOn) {
   std::string source;
   for (int i = 0; i < 100001; ++i) source += "x\n";

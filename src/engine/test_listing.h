@@ -10,6 +10,7 @@
 #include "console/textfile.h"
 #include "engine/driver.h"
 #include "engine/index.h"
+#include "engine/parallel.h"
 #include "engine/runstate.h"
 #include "support/run_qrf.h"
 
@@ -60,6 +61,22 @@ inline Listed ListSource(const std::string& source, bool withReport = true,
   Console::StopConsole();
   Console::SetConsoleClock(nullptr);
   return {ReadFile(dir / "out.lst"), CapturedConsole()};
+}
+
+// Lists `source` with the run in several threads (`settings`); the listing,
+// or "(not run in threads)" when the run declined.
+inline std::string ListInThreads(const std::string& source, const Qrf::ParallelSettings& settings) {
+  ScratchDir dir;
+  WriteFile(dir / "in.pas", source);
+  Qrf::ResetRunState();
+  CaptureConsole();
+  Console::TextOpenRead(Qrf::Source, dir / "in.pas");
+  Console::TextCreate(Qrf::Listing, dir / "out.lst");
+  const bool ran = Qrf::ParallelJob(settings);
+  Console::TextClose(Qrf::Listing);
+  Console::TextClose(Qrf::Source);
+  Console::StopConsole();
+  return ran ? ReadFile(dir / "out.lst") : "(not run in threads)";
 }
 
 }  // namespace QrfTest

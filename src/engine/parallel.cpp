@@ -1,0 +1,640 @@
+#include "engine/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "console/con.h"
+#include "console/files.h"
+#include "console/process.h"
+#include "console/textfile.h"
+#include "engine/driver.h"
+#include "engine/index.h"
+#include "engine/report.h"
+#include "engine/runstate.h"
+#include "engine/scanner.h"
+#include "pc/fault.h"
+
+namespace Qrf {
+namespace {
+
+constexpr size_t PieceSize = 128 * 1024;  // what a thread reads of the source at a time
+constexpr size_t WindowSize = 2u << 20;   // of the listing, mapped at a time
+constexpr size_t OutBufferSize = 64 * 1024;
+constexpr uint64_t ThreadShare = 512 * 1024;  // the least source a thread is started for
+
+// The states a line can begin in (never inside an identifier).
+constexpr uint8_t LineStartStates[] = {ScanText,       ScanString,       ScanBraceComment,
+                                       ScanAfterParen, ScanParenComment, ScanCommentStar};
+constexpr size_t StateCount = sizeof LineStartStates;
+
+// What went wrong in a thread; the main thread reports it when all have ended.
+struct Trouble {
+  bool noMemory = false;
+  int readError = 0;
+  int writeError = 0;
+  bool changed = false;  // the source is not what the survey found
+};
+
+// Memory from malloc, never from the new handler (which would end the
+// process from a worker thread).
+struct Block {
+  unsigned char* data = nullptr;
+  Block() = default;
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  ~Block() { std::free(data); }
+  bool Allocate(size_t size) {
+    data = static_cast<unsigned char*>(std::malloc(size));
+    if (!data) return false;
+    // Written before it is read, as the index's table is.
+    asm volatile("" : : "r"(data) : "memory");
+    std::memset(data, 0, size);
+    return true;
+  }
+};
+
+struct Chunk {
+  uint64_t start = 0, end = 0;  // bytes of the source
+  // The survey.
+  uint64_t stopAt = 0;  // `end`, or the first 26
+  bool hasEof = false;
+  uint64_t lineEnds = 0, lineEndBytes = 0;
+  bool openTail = false;  // bytes behind its last line end
+  uint8_t endState[7] = {};
+  // What follows from the chunks before it.
+  uint8_t startState = ScanText;
+  uint64_t firstLine = 0;  // lines before it
+  uint64_t lines = 0;
+  uint64_t listingOffset = 0, listingSize = 0;
+  // Its index, then its keys in order.
+  IdentTable table{IdentTable::OnNoMemory::Note};
+  std::span<const SortedKey> keys;  // in the table's slots
+  Trouble trouble;
+};
+
+// The bytes of a part of the listing, written through a buffer into windows
+// of the mapped file. It never writes outside [next, end).
+struct MappedOut {
+  uint64_t next = 0, end = 0;
+  Console::TextWindow window;
+  uint64_t windowStart = 0, windowEnd = 0;
+  bool overflow = false;
+  int error = 0;
+  Block buffer;
+};
+
+void FlushMapped(ListingOut& out) {
+  MappedOut& m = *static_cast<MappedOut*>(out.target);
+  const unsigned char* p = out.start;
+  size_t count = static_cast<size_t>(out.pos - out.start);
+  out.pos = out.start;
+  if (count > m.end - m.next) {
+    m.overflow = true;
+    count = static_cast<size_t>(m.end - m.next);
+  }
+  while (count > 0 && !m.error) {
+    if (m.next >= m.windowEnd) {
+      Console::TextUnmapWindow(m.window);
+      m.windowStart = m.next;
+      m.windowEnd = std::min(m.end, m.next + WindowSize);
+      m.error = Console::TextMapWindow(Listing, m.windowStart,
+                                       static_cast<size_t>(m.windowEnd - m.windowStart), m.window);
+      if (m.error) break;
+    }
+    const size_t part = std::min(count, static_cast<size_t>(m.windowEnd - m.next));
+    std::memcpy(m.window.Data + (m.next - m.windowStart), p, part);
+    m.next += part;
+    p += part;
+    count -= part;
+  }
+}
+
+// A ListingOut for [offset, offset + size) of the listing; false without memory.
+bool StartMapped(MappedOut& m, uint64_t offset, uint64_t size, ListingOut& out) {
+  if (!m.buffer.data && !m.buffer.Allocate(OutBufferSize + OutSlack)) return false;
+  m.next = m.windowStart = m.windowEnd = offset;
+  m.end = offset + size;
+  m.overflow = false;
+  m.error = 0;
+  out.start = out.pos = m.buffer.data;
+  out.limit = m.buffer.data + OutBufferSize;
+  out.flush = FlushMapped;
+  out.target = &m;
+  return true;
+}
+
+// Writes what is held and gives the window back; false when not exactly the
+// part's bytes were written (with the reason in `trouble`).
+bool EndMapped(MappedOut& m, ListingOut& out, Trouble& trouble) {
+  FlushMapped(out);
+  Console::TextUnmapWindow(m.window);
+  if (m.error == ENOMEM) {
+    trouble.noMemory = true;  // no address space for the window
+    return false;
+  }
+  if (m.error) {
+    trouble.writeError = m.error;
+    return false;
+  }
+  if (m.overflow || m.next != m.end) {
+    trouble.changed = true;
+    return false;
+  }
+  return true;
+}
+
+// Reads [from, to) of the source in pieces into `buffer` (PieceSize and
+// ScanReadSlack bytes) and hands each to `use(piece, pieceEnd, offset)`,
+// which returns false to stop.
+template <class Use>
+void ReadPieces(uint64_t from, uint64_t to, Block& buffer, Trouble& trouble, Use use) {
+  for (uint64_t at = from; at < to;) {
+    int error = 0;
+    const long n =
+        Console::TextReadAt(Source, at, buffer.data,
+                            static_cast<size_t>(std::min<uint64_t>(PieceSize, to - at)), error);
+    if (n < 0) {
+      trouble.readError = error;
+      return;
+    }
+    if (n == 0) {
+      trouble.changed = true;  // shorter than it was
+      return;
+    }
+    if (!use(buffer.data, buffer.data + n, at)) return;
+    at += static_cast<uint64_t>(n);
+  }
+}
+
+// The first pass over a chunk: its line ends, where a 26 ends the source,
+// and the state at its end for each state at its start.
+void Survey(Chunk& c, Block& buffer) {
+  SurveyCounts counts;
+  uint64_t lastEnd = 0;
+  bool anyEnd = false;
+  c.stopAt = c.end;
+  ReadPieces(c.start, c.end, buffer, c.trouble,
+             [&](const unsigned char* p, const unsigned char* end, uint64_t offset) {
+               SurveySpan(p, end, counts);
+               if (counts.lastEnd) {
+                 lastEnd = offset + static_cast<uint64_t>(counts.lastEnd - p);
+                 anyEnd = true;
+                 counts.lastEnd = nullptr;
+               }
+               if (counts.eof) {
+                 c.hasEof = true;
+                 c.stopAt = offset + static_cast<uint64_t>(counts.eof - p);
+                 return false;
+               }
+               return true;
+             });
+  c.lineEnds = counts.returns + counts.feeds - counts.pairs;
+  c.lineEndBytes = counts.returns + counts.feeds;
+  c.openTail = anyEnd ? lastEnd + 1 < c.stopAt : c.stopAt > c.start;
+  for (size_t i = 0; i < StateCount; ++i) c.endState[LineStartStates[i]] = counts.runs[i];
+}
+
+// The bytes of the number fields of lines `first` to `last`.
+uint64_t FieldBytes(uint64_t first, uint64_t last) {
+  uint64_t total = 0, low = 1;
+  for (uint64_t digits = 1; digits <= 20 && low <= last; ++digits, low *= 10) {
+    const uint64_t high = low * 10 - 1;
+    const uint64_t from = std::max(first, low), to = std::min(last, high);
+    if (from <= to) total += (to - from + 1) * (std::max<uint64_t>(digits, 6) + 1);
+  }
+  return total;
+}
+
+// The second pass over a chunk: its listing into its place, its
+// identifiers into its table, then its keys in order.
+void ListChunk(Chunk& c, Block& buffer, MappedOut& mapped, std::atomic<uint64_t>& linesDone) {
+  IdentText ident;
+  ScanCursor cursor;
+  cursor.index = &c.table;
+  cursor.ident = &ident;
+  cursor.state = c.startState;
+  StartScan(cursor, static_cast<uint32_t>(c.firstLine + 1));
+  if (!StartMapped(mapped, c.listingOffset, c.listingSize, cursor.out)) {
+    c.trouble.noMemory = true;
+    return;
+  }
+  uint64_t counted = c.firstLine;
+  ReadPieces(c.start, c.stopAt, buffer, c.trouble,
+             [&](const unsigned char* p, const unsigned char* end, uint64_t) {
+               ScanSpan(cursor, p, end);
+               linesDone.fetch_add(cursor.line - counted, std::memory_order_relaxed);
+               counted = cursor.line;
+               return !mapped.error && !c.table.Failed();
+             });
+  FinishScan(cursor);
+  const bool written = EndMapped(mapped, cursor.out, c.trouble);
+  if (c.table.Failed()) c.trouble.noMemory = true;
+  if (!written || c.trouble.readError || c.trouble.noMemory) return;
+  if (cursor.line != c.firstLine + c.lines || cursor.tooManyLines) {
+    c.trouble.changed = true;
+    return;
+  }
+  c.keys = c.table.TakeSortedKeys();
+}
+
+// Runs `work(i)` for i from 0 to count - 1, each on a thread of its own
+// (on this one where no thread can be had), and waits for them all; while
+// waiting it acts on Ctrl-Break and, with `lines`, shows the progress.
+template <class Work>
+void RunOnThreads(unsigned count, Work work, const std::atomic<uint64_t>* lines = nullptr) {
+  std::mutex mutex;
+  std::condition_variable ended;
+  unsigned finished = 0;
+  std::vector<std::thread> threads;
+  std::vector<unsigned> here;
+  try {
+    threads.reserve(count);
+  } catch (...) {
+  }
+  for (unsigned i = 0; i < count; ++i) {
+    try {
+      threads.emplace_back([&, i] {
+        work(i);
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++finished;
+        ended.notify_one();
+      });
+    } catch (...) {
+      here.push_back(i);
+    }
+  }
+  for (unsigned i : here) {
+    work(i);
+    const std::lock_guard<std::mutex> lock(mutex);
+    ++finished;
+  }
+  uint32_t shown = UINT32_MAX;
+  std::unique_lock<std::mutex> lock(mutex);
+  while (finished < count) {
+    ended.wait_for(lock, std::chrono::milliseconds(10));
+    lock.unlock();
+    try {
+      Console::CheckBreak();
+      if (lines && Console::ConsoleIsTerminal()) {
+        // Whole pages listed so far, as the run in one thread shows them.
+        const uint64_t done = lines->load(std::memory_order_relaxed);
+        const auto pageStart = static_cast<uint32_t>(done / LinesPerPage * LinesPerPage);
+        if (pageStart != shown) {
+          shown = pageStart;
+          LineNo = pageStart;
+          PageNo = pageStart / LinesPerPage + 1;
+          ShowProgress();
+        }
+      }
+    } catch (...) {
+      // Out of memory for the console's text: the next check may fare better.
+    }
+    lock.lock();
+  }
+  lock.unlock();
+  for (std::thread& thread : threads) thread.join();
+}
+
+// The first line start at or after `offset`; `size` when there is none.
+uint64_t LineStartFrom(uint64_t offset, uint64_t size, Block& buffer, Trouble& trouble) {
+  if (offset == 0 || offset >= size) return std::min(offset, size);
+  // A line starts behind a LF, and behind a CR that no LF follows.
+  uint64_t at = offset - 1;
+  while (at < size) {
+    int error = 0;
+    const long n =
+        Console::TextReadAt(Source, at, buffer.data,
+                            static_cast<size_t>(std::min<uint64_t>(PieceSize, size - at)), error);
+    if (n <= 0) {
+      if (n < 0) trouble.readError = error;
+      return size;
+    }
+    for (long i = 0; i + 1 < n; ++i) {
+      const unsigned char c = buffer.data[i];
+      if (c == 10 || (c == 13 && buffer.data[i + 1] != 10))
+        return at + static_cast<uint64_t>(i) + 1;
+    }
+    const unsigned char last = buffer.data[n - 1];
+    if (at + static_cast<uint64_t>(n) == size) return size;
+    if (last == 10) return at + static_cast<uint64_t>(n);
+    // A CR: what follows it decides, so it is read again with what follows
+    // (unless it was all that was read: then any later line start will do).
+    at += static_cast<uint64_t>(n) - (last == 13 && n > 1 ? 1 : 0);
+  }
+  return size;
+}
+
+enum class Outcome { NotSuited, Done, NoMemory, ReadError, WriteError, TooManyLines };
+
+struct Result {
+  Outcome outcome = Outcome::NotSuited;
+  int error = 0;
+};
+
+Result Fail(Outcome outcome, int error = 0) {
+  return {outcome, error};
+}
+
+// The first trouble of the chunks, as a result.
+bool Troubled(const std::vector<std::unique_ptr<Chunk>>& chunks, Result& result) {
+  for (const auto& c : chunks) {
+    const Trouble& t = c->trouble;
+    if (t.readError)
+      result = Fail(Outcome::ReadError, t.readError);
+    else if (t.writeError)
+      result = Fail(Outcome::WriteError, t.writeError);
+    else if (t.noMemory)
+      result = Fail(Outcome::NoMemory);
+    else if (t.changed)
+      result = Fail(Outcome::ReadError, EIO);
+    else
+      continue;
+    return true;
+  }
+  return false;
+}
+
+// The keys of all chunks in ranges, for the report's threads: range r holds
+// the keys from bounds[r][t] to bounds[r + 1][t] of chunk t.
+std::vector<std::vector<size_t>> KeyRanges(const std::vector<std::unique_ptr<Chunk>>& chunks,
+                                           size_t rangeCount) {
+  std::vector<SortedKey> samples;
+  for (const auto& c : chunks) {
+    const size_t n = c->keys.size();
+    if (n == 0) continue;
+    for (size_t j = 1; j < rangeCount; ++j) samples.push_back(c->keys[j * n / rangeCount]);
+  }
+  std::sort(samples.begin(), samples.end());
+  std::vector<SortedKey> splitters;
+  for (size_t j = 1; j < rangeCount && !samples.empty(); ++j) {
+    const SortedKey& s = samples[j * samples.size() / rangeCount];
+    if (splitters.empty() || splitters.back() < s) splitters.push_back(s);
+  }
+  std::vector<std::vector<size_t>> bounds(splitters.size() + 2,
+                                          std::vector<size_t>(chunks.size(), 0));
+  for (size_t t = 0; t < chunks.size(); ++t) {
+    const auto& keys = chunks[t]->keys;
+    for (size_t r = 0; r < splitters.size(); ++r)
+      bounds[r + 1][t] = static_cast<size_t>(
+          std::lower_bound(keys.begin(), keys.end(), splitters[r]) - keys.begin());
+    bounds[splitters.size() + 1][t] = keys.size();
+  }
+  return bounds;
+}
+
+// Goes through the keys of one range in order, merged over the chunks:
+// `entry(group, count)` for each distinct key, with the chunks that hold it
+// (in source order) as pointers to their keys.
+template <class Entry>
+void MergeRange(const std::vector<std::unique_ptr<Chunk>>& chunks, const std::vector<size_t>& from,
+                const std::vector<size_t>& to, Entry entry) {
+  const size_t n = chunks.size();
+  std::vector<size_t> at(from);
+  std::vector<const SortedKey*> group(n);
+  constexpr size_t Ahead = 8;
+  for (;;) {
+    const SortedKey* least = nullptr;
+    for (size_t t = 0; t < n; ++t)
+      if (at[t] < to[t] && (!least || chunks[t]->keys[at[t]] < *least))
+        least = &chunks[t]->keys[at[t]];
+    if (!least) return;
+    const SortedKey key = *least;
+    size_t count = 0;
+    for (size_t t = 0; t < n; ++t) {
+      if (at[t] < to[t] && chunks[t]->keys[at[t]].SameKey(key)) {
+        group[count++] = &chunks[t]->keys[at[t]];
+        if (at[t] + Ahead < to[t]) PrefetchLines(chunks[t]->keys[at[t] + Ahead].lines);
+        ++at[t];
+      }
+    }
+    entry(group.data(), count);
+  }
+}
+
+Result ParallelRun(const ParallelSettings& settings) {
+  const int64_t sourceSize = Console::TextRegularSize(Source);
+  if (sourceSize < 0 || Console::TextRegularSize(Listing) < 0) return {};
+  const auto size = static_cast<uint64_t>(sourceSize);
+  // A thread for every so many bytes at least: below that, starting it
+  // costs more than it saves.
+  const unsigned threads =
+      settings.threads
+          ? settings.threads
+          : static_cast<unsigned>(std::min<uint64_t>(Console::UsableProcessors(),
+                                                     std::max<uint64_t>(2, size / ThreadShare)));
+  if (threads < 2 || (settings.cuts.empty() && size < settings.minimumSize)) return {};
+
+  // Chunks at line starts.
+  Block probe;
+  if (!probe.Allocate(PieceSize + ScanReadSlack)) return Fail(Outcome::NoMemory);
+  std::vector<uint64_t> cuts = settings.cuts;
+  if (cuts.empty())
+    for (unsigned k = 1; k < threads; ++k) cuts.push_back(size * k / threads);
+  std::vector<std::unique_ptr<Chunk>> chunks;
+  Trouble finding;
+  uint64_t start = 0;
+  for (uint64_t cut : cuts) {
+    const uint64_t at = LineStartFrom(std::max(cut, start), size, probe, finding);
+    if (finding.readError) return Fail(Outcome::ReadError, finding.readError);
+    if (at <= start || at >= size) continue;
+    chunks.push_back(std::make_unique<Chunk>());
+    chunks.back()->start = start;
+    chunks.back()->end = at;
+    start = at;
+  }
+  chunks.push_back(std::make_unique<Chunk>());
+  chunks.back()->start = start;
+  chunks.back()->end = size;
+
+  // Each chunk has a thread of its own, and its own buffers.
+  std::vector<Block> buffers(chunks.size());
+  for (Block& b : buffers)
+    if (!b.Allocate(PieceSize + ScanReadSlack)) return Fail(Outcome::NoMemory);
+  std::vector<MappedOut> outs(std::max<size_t>(chunks.size(), threads));
+
+  // The survey, then what each chunk learns from those before it. Nothing
+  // behind a 26 counts, not even a failure to read it.
+  RunOnThreads(static_cast<unsigned>(chunks.size()),
+               [&](unsigned i) { Survey(*chunks[i], buffers[i]); });
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    if (chunks[i]->hasEof) {
+      chunks.resize(i + 1);
+      break;
+    }
+  }
+  Result result;
+  if (Troubled(chunks, result)) return result;
+  uint8_t state = ScanText;
+  uint64_t lines = 0, listingSize = 0;
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    Chunk& c = *chunks[i];
+    const bool last = c.hasEof || i + 1 == chunks.size();
+    c.startState = state;
+    state = c.endState[state];
+    c.firstLine = lines;
+    c.lines = c.lineEnds + (last && c.openTail ? 1 : 0);
+    lines += c.lines;
+    if (lines > UINT32_MAX) return Fail(Outcome::TooManyLines);
+    c.listingOffset = listingSize;
+    c.listingSize = (c.stopAt - c.start - c.lineEndBytes) + 2 * c.lines +
+                    FieldBytes(c.firstLine + 1, c.firstLine + c.lines);
+    listingSize += c.listingSize;
+  }
+  if (!Console::TextHasRoomFor(Listing, listingSize)) return {};
+  if (int error = Console::TextSetSize(Listing, listingSize))
+    return Fail(Outcome::WriteError, error);
+
+  // The listing and the indexes.
+  std::atomic<uint64_t> linesDone{0};
+  if (lines > 0 && Console::ConsoleIsTerminal()) {
+    LineNo = 0;
+    PageNo = 1;
+    ShowProgress();
+  }
+  RunOnThreads(
+      static_cast<unsigned>(chunks.size()),
+      [&](unsigned i) {
+        try {
+          ListChunk(*chunks[i], buffers[i], outs[i], linesDone);
+        } catch (...) {
+          chunks[i]->trouble.noMemory = true;
+        }
+      },
+      &linesDone);
+  if (Troubled(chunks, result)) return result;
+  TotalLines = LineNo = static_cast<uint32_t>(lines);
+  TotalPages = PageNo = (TotalLines + LinesPerPage - 1) / LinesPerPage;
+  PageLine = TotalLines == 0 ? LinesPerPage : TotalLines - (TotalPages - 1) * LinesPerPage;
+  ScanState = state == ScanIdent ? uint8_t{ScanText} : state;
+
+  // The report: the size of each range of keys, then each range into its place.
+  if (Console::ConsoleIsTerminal()) {
+    Console::ConWrite("Processing: Cross Reference...");
+    Console::ConClearToEol();
+  }
+  MaxIdentLen = 0;
+  for (const auto& c : chunks) MaxIdentLen = std::max(MaxIdentLen, c->table.MaxKeyLen());
+  SetReportColumns();
+  const size_t rangeCount = threads * 4;
+  const auto bounds = KeyRanges(chunks, rangeCount);
+  const size_t ranges = bounds.size() - 1;
+  std::vector<uint64_t> rangeSize(ranges + 1, 0);
+  std::atomic<size_t> nextRange{0};
+  std::vector<Trouble> troubles(threads);
+  RunOnThreads(threads, [&](unsigned thread) {
+    try {
+      for (size_t r; (r = nextRange++) < ranges;) {
+        uint64_t bytes = 0;
+        MergeRange(chunks, bounds[r], bounds[r + 1], [&](const SortedKey* const* group, size_t n) {
+          uint64_t count = 0;
+          for (size_t k = 0; k < n; ++k) count += LineReader::Count(group[k]->lines);
+          bytes += EntrySize(count);
+        });
+        rangeSize[r] = bytes;
+      }
+    } catch (...) {
+      troubles[thread].noMemory = true;
+    }
+  });
+  for (const Trouble& t : troubles)
+    if (t.noMemory) return Fail(Outcome::NoMemory);
+  const std::string header = ReportHeader(), trailer = ReportTrailer();
+  std::vector<uint64_t> rangeOffset(ranges + 1);
+  rangeOffset[0] = listingSize + header.size();
+  for (size_t r = 0; r < ranges; ++r) rangeOffset[r + 1] = rangeOffset[r] + rangeSize[r];
+  const uint64_t totalSize = rangeOffset[ranges] + trailer.size();
+  if (!Console::TextHasRoomFor(Listing, totalSize - listingSize))
+    return Fail(Outcome::WriteError, ENOSPC);
+  if (int error = Console::TextSetSize(Listing, totalSize)) return Fail(Outcome::WriteError, error);
+  nextRange = 0;
+  RunOnThreads(threads, [&](unsigned thread) {
+    Trouble& trouble = troubles[thread];
+    try {
+      LineReader reader;
+      ListingOut out;
+      for (size_t r; (r = nextRange++) < ranges;) {
+        if (!StartMapped(outs[thread], rangeOffset[r], rangeSize[r], out)) {
+          trouble.noMemory = true;
+          return;
+        }
+        EntryWriter writer(out);
+        MergeRange(chunks, bounds[r], bounds[r + 1], [&](const SortedKey* const* group, size_t n) {
+          reader.Start(group[0]->lines);
+          char ident[MaxKeyLength];
+          group[0]->Ident(reader.SmallLetters(), ident);
+          writer.Begin(ident, group[0]->length);
+          for (size_t k = 0; k < n; ++k) {
+            if (k > 0) reader.Start(group[k]->lines);
+            for (uint32_t line; reader.Next(line);) writer.Line(line);
+          }
+          writer.End();
+        });
+        if (!EndMapped(outs[thread], out, trouble)) return;
+      }
+    } catch (...) {
+      trouble.noMemory = true;
+    }
+  });
+  for (const Trouble& t : troubles) {
+    if (t.writeError) return Fail(Outcome::WriteError, t.writeError);
+    if (t.noMemory) return Fail(Outcome::NoMemory);
+    if (t.changed) return Fail(Outcome::WriteError, EIO);
+  }
+  // The header and the trailer around the entries.
+  Trouble trouble;
+  for (const auto& [offset, text] : {std::pair<uint64_t, const std::string*>{listingSize, &header},
+                                     {rangeOffset[ranges], &trailer}}) {
+    ListingOut out;
+    if (!StartMapped(outs[0], offset, text->size(), out)) return Fail(Outcome::NoMemory);
+    WriteBytes(out, reinterpret_cast<const unsigned char*>(text->data()), text->size());
+    if (!EndMapped(outs[0], out, trouble))
+      return Fail(Outcome::WriteError, trouble.writeError ? trouble.writeError : EIO);
+  }
+  return {Outcome::Done};
+}
+
+}  // namespace
+
+bool ParallelJob(const ParallelSettings& settings) {
+  Result result;
+  {
+    // Within the run an allocation that fails throws, and the thread that
+    // met it stops; the failure is reported here, once all have ended.
+    const std::new_handler saved = std::set_new_handler(nullptr);
+    try {
+      result = ParallelRun(settings);
+    } catch (const std::bad_alloc&) {
+      result = Fail(Outcome::NoMemory);
+    }
+    std::set_new_handler(saved);
+  }
+  switch (result.outcome) {
+    case Outcome::NotSuited:
+      return false;
+    case Outcome::Done:
+      return true;
+    case Outcome::NoMemory:
+      Pc::RunError(203, "AddRef");
+    case Outcome::ReadError:
+      Source.Status = Console::IoReadError;
+      Source.HostError = result.error;
+      AbortIo(Source);
+    case Outcome::WriteError:
+      Listing.Status = Console::IoWriteError;
+      Listing.HostError = result.error;
+      AbortIo(Listing);
+    case Outcome::TooManyLines:
+      AbortTooManyLines();
+  }
+  return false;
+}
+
+}  // namespace Qrf

@@ -1,0 +1,46 @@
+// The run in several threads: the source cut into chunks at line starts,
+// each chunk listed and indexed by a thread of its own, the report written
+// by several threads in ranges of keys. Its listing is byte for byte that
+// of the run in one thread (ListingPhase and ReportPhase), which stays the
+// reference: the tests compare the two on every kind of chunk boundary.
+//
+// How a chunk learns what it needs from the chunks before it: a first pass
+// over every chunk (in parallel) counts its line ends and runs the scanner's
+// state machine from every state a line can begin in, in step, until the
+// runs meet; the state at each chunk's start then follows from state 0 at the
+// source's start, its first line number and the place of its listing from
+// sums over the chunks before it. The second pass lists each chunk into its
+// place in the listing, which is mapped into memory a window at a time, and
+// enters its identifiers into the chunk's own table. The report merges the
+// chunks' sorted keys, each thread a range of keys, into its place.
+//
+// The source is read in pieces (never held whole); the listing file is
+// sized first, so a full file system is met before any byte is written.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace Qrf {
+
+struct ParallelSettings {
+  // 0: as many as the process has processors, but no more than one for
+  // each 512 KiB of source.
+  unsigned threads = 0;
+  // Below this size of source the run stays in one thread: measured, the
+  // threads pay from about 1 MB on (docs/PERFORMANCE.md).
+  uint64_t minimumSize = 1u << 20;
+  // Test seam: where chunks are cut (each cut moves on to the next line
+  // start); empty: in equal shares, one chunk per thread.
+  std::vector<uint64_t> cuts;
+};
+
+// Lists Source into Listing and appends the report, in several threads.
+// False, with nothing read or written, where the run does not suit: a
+// source or listing that is not a regular file, a source below the minimum
+// size, a single processor, a file system without the room. A failed read
+// or write ends the run through AbortIo, memory exhausted through the
+// run-time error report.
+bool ParallelJob(const ParallelSettings& settings);
+
+}  // namespace Qrf

@@ -1,0 +1,127 @@
+// The run in several threads against the run in one, byte for byte: chunk
+// boundaries wherever the scanner can be in its state (inside comments and
+// strings, between a ( and a *, in the middle of a CR LF), character 26 in
+// every chunk, real Pascal and random text cut at random places.
+#include "engine/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/test_listing.h"
+
+namespace {
+
+using QrfTest::ListInThreads;
+using QrfTest::ListSource;
+
+// The listing in one thread and in threads with a chunk cut at each place
+// in `cuts` (moved on to the next line start).
+void ExpectSameListing(const std::string& source, std::vector<uint64_t> cuts,
+                       unsigned threads = 4) {
+  const std::string sequential = ListSource(source).listing;
+  const std::string parallel =
+      ListInThreads(source, {.threads = threads, .minimumSize = 0, .cuts = cuts});
+  ASSERT_EQ(parallel.size(), sequential.size()) << testing::PrintToString(source);
+  EXPECT_TRUE(parallel == sequential) << testing::PrintToString(source);
+}
+
+// Every cut from 1 to the end of the source, one at a time and all at once.
+void ExpectSameAtEveryCut(const std::string& source) {
+  SCOPED_TRACE(testing::PrintToString(source));
+  std::vector<uint64_t> all;
+  for (uint64_t cut = 1; cut < source.size(); ++cut) {
+    ExpectSameListing(source, {cut});
+    all.push_back(cut);
+  }
+  ExpectSameListing(source, all);
+}
+
+TEST(Parallel, ChunksBeginInEveryStateOfTheScanner) {
+  const char* sources[] = {
+      // A { comment, a (* comment and a string open across lines.
+      "a { b\r\nc\r\n} d\r\ne\r\n",
+      "a (* b\r\nc\r\n*) d\r\ne\r\n",
+      "a 'b\r\nc\r\n' d\r\ne\r\n",
+      // A ( at a line's end and a * at the next line's start open a comment;
+      // a * before a line end and a ) after it close one.
+      "a(\r\n*b*) c\r\nd\r\n",
+      "a(\r\n\r\n*b\r\nc*\r\n)d\r\ne\r\n",
+      "a (* b *\r\n) c\r\nd\r\n",
+      "a(\r\nb) c\r\n",
+      // Identifiers at every place of a line, digits before letters.
+      "x1\r\n1x\r\n$1F\r\nab\r\n_\r\nA_1 Bb\r\n",
+      // Line ends of every kind, a CR LF split by a cut, lines without text.
+      "a\rb\nc\r\nd\n\re\r\rf\n\ng",
+      "\r\n\r\n\r\n",
+      "\n\n\n\n",
+      "\r\r\r\r",
+      // The last line without a line end, in a chunk of its own or not.
+      "a\r\nb",
+      "a\r\nbc def",
+  };
+  for (const char* source : sources) ExpectSameAtEveryCut(source);
+}
+
+TEST(Parallel, CharacterTwentySixEndsTheSourceInAnyChunk) {
+  const char* sources[] = {
+      "a\r\nb\r\n\x1a" "c\r\nd\r\n",  // right behind a line end
+      "a\r\nb\x1a" "c\r\nd\r\n",      // inside a line
+      "\x1a" "a\r\nb\r\n",            // at the very start
+      "a\r\nb\r\nc\x1a",              // at the very end
+      "a\r\n\x1a\r\n\x1a\r\nb\r\n",   // more than once
+      "a {\r\n\x1a}\r\nb\r\n",        // inside a comment
+  };
+  for (const char* source : sources) ExpectSameAtEveryCut(source);
+}
+
+TEST(Parallel, AgreesOnRandomTextCutAtRandomPlaces) {
+  // The characters that matter to the scanner, and some that do not.
+  const std::string alphabet = "ab_Z09 '{}()**\r\n\r\n\t.;\x1a\x80";
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; ++round) {
+    std::string source;
+    const size_t length = 1 + random() % 300;
+    for (size_t i = 0; i < length; ++i) {
+      // 26 rarely, so that most sources run to their end.
+      char c = alphabet[random() % alphabet.size()];
+      if (c == '\x1a' && random() % 8) c = 'q';
+      source += c;
+    }
+    std::vector<uint64_t> cuts;
+    for (size_t n = 1 + random() % 6; n > 0; --n) cuts.push_back(random() % length);
+    std::sort(cuts.begin(), cuts.end());
+    SCOPED_TRACE(testing::PrintToString(cuts));
+    ExpectSameListing(source, cuts, 2 + random() % 4);
+  }
+}
+
+TEST(Parallel, AgreesOnRealSourcesInEqualShares) {
+  const char* sources = "/usr/share/fpcsrc";
+  if (!QrfTest::FileExists(sources)) GTEST_SKIP() << "needs " << sources;
+  QrfTest::ScratchDir dir;
+  const std::string concat = "find " + std::string(sources) +
+                             " -name '*.pp' | sort | head -150 | xargs cat > " + (dir / "real.pas");
+  ASSERT_EQ(std::system(concat.c_str()), 0);
+  const std::string source = QrfTest::ReadFile(dir / "real.pas");
+  ASSERT_GT(source.size(), 1000000u);
+  for (unsigned threads : {2u, 3u, 8u, 15u}) {
+    SCOPED_TRACE(threads);
+    ExpectSameListing(source, {}, threads);
+  }
+  // Many chunks, and lines numbered past the sixth digit's change.
+  std::vector<uint64_t> cuts;
+  for (uint64_t cut = 7919; cut < source.size(); cut += source.size() / 40) cuts.push_back(cut);
+  ExpectSameListing(source, cuts);
+}
+
+TEST(Parallel, SmallSourcesAndPipesStayInOneThread) {
+  EXPECT_EQ(ListInThreads("a\r\n", {.threads = 4}), "(not run in threads)");
+  EXPECT_EQ(ListInThreads("a\r\n", {.threads = 1, .minimumSize = 0}), "(not run in threads)");
+  EXPECT_NE(ListInThreads("a\r\n", {.threads = 2, .minimumSize = 0}), "(not run in threads)");
+}
+
+}  // namespace
