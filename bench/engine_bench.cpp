@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/index.h"
+#include "engine/job.h"
 #include "engine/runstate.h"
 
 namespace {

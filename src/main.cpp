@@ -3,6 +3,7 @@
 #include "console/process.h"
 #include "dosinfo/dos.h"
 #include "engine/driver.h"
+#include "engine/job.h"
 #include "filesel/select.h"
 #include "keyinput/getinp.h"
 #include "keyinput/system.h"

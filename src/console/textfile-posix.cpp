@@ -184,8 +184,7 @@ int64_t TextRegularSize(const TextFile& f) {
   return st.st_size;
 }
 
-long TextReadAt(const TextFile& f, uint64_t offset, unsigned char* into, size_t count,
-                int& error) {
+long TextReadAt(const TextFile& f, uint64_t offset, unsigned char* into, size_t count, int& error) {
   for (;;) {
     const ssize_t n = pread(f.Handle, into, count, static_cast<off_t>(offset));
     if (n >= 0) return static_cast<long>(n);
@@ -214,8 +213,8 @@ int TextMapWindow(const TextFile& f, uint64_t offset, size_t count, TextWindow& 
   static const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
   const uint64_t start = offset & ~(page - 1);
   const size_t length = static_cast<size_t>(offset - start) + count;
-  void* mapping =
-      mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, f.Handle, static_cast<off_t>(start));
+  void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, f.Handle,
+                       static_cast<off_t>(start));
   if (mapping == MAP_FAILED) return errno;
   window.Mapping = mapping;
   window.MappedLength = length;

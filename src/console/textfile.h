@@ -144,8 +144,7 @@ int64_t TextRegularSize(const TextFile& f);
 // Reads up to `count` bytes at `offset`: the number read (0 at the end of
 // the file), or -1 with the host's reason in `error`. Retried when a signal
 // interrupts it.
-long TextReadAt(const TextFile& f, uint64_t offset, unsigned char* into, size_t count,
-                int& error);
+long TextReadAt(const TextFile& f, uint64_t offset, unsigned char* into, size_t count, int& error);
 
 // Makes the file being written `size` bytes long (the bytes not yet written
 // read as zero); the host's errno, or 0.

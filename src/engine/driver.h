@@ -1,6 +1,5 @@
-// The run driver: the banner, the job's two phases (the numbered listing,
-// then the cross-reference report), progress and summary on the console, and
-// the two ways a run ends, Finish and Abort.
+// The run driver's console side: the banner, the progress line, and the two
+// ways a run ends, Finish and Abort. The job itself is job.h.
 #pragma once
 
 #include <cstdint>
@@ -44,21 +43,5 @@ void WriteBanner();
 // carriage return alone, so the next one overwrites it. Only on a terminal:
 // a plain stream (a pipe, a file, a log) holds whole lines only.
 void ShowProgress();
-
-// The listing phase: every line of Source into Listing, numbered, with the
-// progress line at each new page; the identifiers into the index. The first
-// line gets the number `firstLine`, as if the lines before it had been
-// listed (a test seam: the run always starts at 1).
-void ListingPhase(uint32_t firstLine = 1);
-
-// The report phase: "Processing: Cross Reference..." on the console (on a
-// terminal), then the cross-reference section into Listing, flushed. Both phases end the run
-// through AbortIo when a read or a write fails.
-void ReportPhase();
-
-// Opens the source and creates the listing named by SourceName and
-// ListingName, lists the source, writes the report, prints the summary and
-// ends the run with Finish(0, "Completed.").
-[[noreturn]] void RunJob();
 
 }  // namespace Qrf

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/job.h"
 #include "engine/runstate.h"
 
 namespace {

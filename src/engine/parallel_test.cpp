@@ -68,12 +68,15 @@ TEST(Parallel, ChunksBeginInEveryStateOfTheScanner) {
 
 TEST(Parallel, CharacterTwentySixEndsTheSourceInAnyChunk) {
   const char* sources[] = {
-      "a\r\nb\r\n\x1a" "c\r\nd\r\n",  // right behind a line end
-      "a\r\nb\x1a" "c\r\nd\r\n",      // inside a line
-      "\x1a" "a\r\nb\r\n",            // at the very start
-      "a\r\nb\r\nc\x1a",              // at the very end
-      "a\r\n\x1a\r\n\x1a\r\nb\r\n",   // more than once
-      "a {\r\n\x1a}\r\nb\r\n",        // inside a comment
+      "a\r\nb\r\n\x1a"
+      "c\r\nd\r\n",  // right behind a line end
+      "a\r\nb\x1a"
+      "c\r\nd\r\n",  // inside a line
+      "\x1a"
+      "a\r\nb\r\n",                  // at the very start
+      "a\r\nb\r\nc\x1a",             // at the very end
+      "a\r\n\x1a\r\n\x1a\r\nb\r\n",  // more than once
+      "a {\r\n\x1a}\r\nb\r\n",       // inside a comment
   };
   for (const char* source : sources) ExpectSameAtEveryCut(source);
 }

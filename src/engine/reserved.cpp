@@ -6,7 +6,6 @@
 
 namespace Qrf {
 
-
 namespace {
 
 // Byte order as unsigned values; a text that begins another is the smaller.

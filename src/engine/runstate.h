@@ -1,6 +1,6 @@
 // The run state: the process-wide variables that the run driver, the
 // scanner, the index, the report and file selection share. One instance; a
-// run (or a test) starts from ResetRunState.
+// run (or a test) starts from ResetRunState (job.h).
 #pragma once
 
 #include <cstdint>
@@ -37,8 +37,5 @@ inline constexpr uint32_t LinesPerPage = 60;
 // The two files of the run.
 inline Console::TextFile Source;
 inline Console::TextFile Listing;
-
-// Forgets everything of an earlier run: names, counters, scanner and index.
-void ResetRunState();
 
 }  // namespace Qrf

@@ -10,6 +10,7 @@
 #include "console/textfile.h"
 #include "engine/driver.h"
 #include "engine/index.h"
+#include "engine/job.h"
 #include "engine/parallel.h"
 #include "engine/runstate.h"
 #include "support/run_qrf.h"
@@ -46,8 +47,8 @@ struct Listed {
 // Lists `source` with the listing phase only when `withReport` is false;
 // its first line is numbered `firstLine`; with `onTerminal` the console
 // counts as a terminal.
-inline Listed ListSource(const std::string& source, bool withReport = true,
-                         uint32_t firstLine = 1, bool onTerminal = false) {
+inline Listed ListSource(const std::string& source, bool withReport = true, uint32_t firstLine = 1,
+                         bool onTerminal = false) {
   ScratchDir dir;
   WriteFile(dir / "in.pas", source);
   Qrf::ResetRunState();
