@@ -8,6 +8,7 @@ need() { # need PACKAGE TEST...
   "$@" >/dev/null 2>&1 || missing+=("$pkg")
 }
 need g++ command -v g++
+need clang-format command -v clang-format
 need cmake command -v cmake
 need ninja-build command -v ninja
 need libgtest-dev test -e /usr/include/gtest/gtest.h

@@ -97,8 +97,12 @@ uint16_t TextOpenRead(TextFile& f, std::string_view name) {
   struct stat st;
   if (f.Handle < 0) {
     SetFailure(f, StatusOfErrno(errno), errno);
-  } else if (fstat(f.Handle, &st) != 0 || S_ISDIR(st.st_mode)) {
-    SetFailure(f, IoAccessDenied, S_ISDIR(st.st_mode) ? EISDIR : errno);
+  } else if (fstat(f.Handle, &st) != 0) {
+    SetFailure(f, StatusOfErrno(errno), errno);
+    close(f.Handle);
+    f.Handle = -1;
+  } else if (S_ISDIR(st.st_mode)) {
+    SetFailure(f, IoAccessDenied, EISDIR);
     close(f.Handle);
     f.Handle = -1;
   } else {
@@ -129,7 +133,10 @@ uint16_t TextCreate(TextFile& f, std::string_view name) {
   }
   f.TempPath = temp;
   RegisterUnfinishedFile(f.TempPath);
-  fchmod(f.Handle, replacing ? (old.st_mode & 07777) : NewFileMode());
+  if (fchmod(f.Handle, replacing ? (old.st_mode & 07777) : NewFileMode()) != 0) {
+    // Deliberately not a failure: the listing is still written whole, only
+    // with the owner-only mode of a new temporary file.
+  }
   f.Buffer.reset(new unsigned char[TextBufferSize + TextBufferSlack]);
   return IoOk;
 }
@@ -163,19 +170,6 @@ uint16_t TextClose(TextFile& f) {
     f.TempPath.clear();
   }
   return f.Status;
-}
-
-void TextSkipLine(TextFile& f) {
-  while (!TextAtEol(f)) ++f.Pos;
-  if (!TextHasByte(f)) return;
-  const unsigned char c = f.Buffer[f.Pos];
-  if (c == 10) {
-    ++f.Pos;
-  } else if (c == 13) {
-    ++f.Pos;
-    // A line feed right behind a carriage return belongs to the line end.
-    if (TextHasByte(f) && f.Buffer[f.Pos] == 10) ++f.Pos;
-  }
 }
 
 int64_t TextRegularSize(const TextFile& f) {
@@ -233,76 +227,6 @@ unsigned UsableProcessors() {
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   const int count = CPU_COUNT(&set);
   return count > 0 ? static_cast<unsigned>(count) : 1;
-}
-
-const char DigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-namespace {
-
-size_t DigitCount(uint32_t v) {
-  return v < 10           ? 1
-         : v < 100        ? 2
-         : v < 1000       ? 3
-         : v < 10000      ? 4
-         : v < 100000     ? 5
-         : v < 1000000    ? 6
-         : v < 10000000   ? 7
-         : v < 100000000  ? 8
-         : v < 1000000000 ? 9
-                          : 10;
-}
-
-}  // namespace
-
-size_t FormatNumber(unsigned char* out, unsigned long long value, unsigned width) {
-  if (value > 0xFFFFFFFFull) {
-    const std::string digits = std::to_string(value);
-    const size_t pad = width > digits.size() ? width - digits.size() : 0;
-    std::memset(out, ' ', pad);
-    std::memcpy(out + pad, digits.data(), digits.size());
-    return pad + digits.size();
-  }
-  const auto v = static_cast<uint32_t>(value);
-  const size_t digits = DigitCount(v);
-  const size_t total = width > digits ? width : digits;
-  // Blanks first, eight at a time (out has room for max(width, 24) bytes),
-  // then the digits from the right, two at a time.
-  if (total <= 24) {
-    const uint64_t blanks = 0x2020202020202020ull;
-    std::memcpy(out, &blanks, 8);
-    std::memcpy(out + 8, &blanks, 8);
-    std::memcpy(out + 16, &blanks, 8);
-  } else {
-    std::memset(out, ' ', total);
-  }
-  PutDigitsBefore(out + total, v);
-  return total;
-}
-
-void TextWrite(TextFile& f, std::string_view text, unsigned width) {
-  for (size_t pad = width > text.size() ? width - text.size() : 0; pad > 0;) {
-    const size_t chunk = std::min(pad, TextBufferSize);
-    std::memset(TextReserve(f, chunk), ' ', chunk);
-    TextCommit(f, chunk);
-    pad -= chunk;
-  }
-  while (!text.empty()) {
-    const size_t chunk = std::min(text.size(), TextBufferSize);
-    std::memcpy(TextReserve(f, chunk), text.data(), chunk);
-    TextCommit(f, chunk);
-    text.remove_prefix(chunk);
-  }
-}
-
-void TextWriteNumber(TextFile& f, unsigned long long value, unsigned width) {
-  if (width > 64) {
-    TextWrite(f, std::to_string(value), width);
-    return;
-  }
-  TextCommit(f, FormatNumber(TextReserve(f, 64), value, width));
 }
 
 }  // namespace Console
