@@ -119,13 +119,31 @@ uint16_t TextCreate(TextFile& f, std::string_view name) {
   f.HostPath = ResolveTarget(HostPathOf(name));
   struct stat old;
   const bool replacing = stat(f.HostPath.c_str(), &old) == 0;
-  if (replacing && S_ISDIR(old.st_mode)) {
-    SetFailure(f, IoAccessDenied, EISDIR);
+  if (replacing && (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode))) {
+    // A device or a pipe is written in place: replacing it with a regular
+    // file would take it away (as root, "/dev/null." would).
+    f.Handle = open(f.HostPath.c_str(), O_WRONLY | O_CLOEXEC);
+    if (f.Handle < 0) {
+      SetFailure(f, StatusOfErrno(errno), errno);
+      return f.Status;
+    }
+    f.Buffer.reset(new unsigned char[TextBufferSize + TextBufferSlack]);
+    return IoOk;
+  }
+  if (replacing && !S_ISREG(old.st_mode)) {
+    // A directory, a block device, a socket: never replaced.
+    SetFailure(f, IoAccessDenied, S_ISDIR(old.st_mode) ? EISDIR : EACCES);
     return f.Status;
   }
+  const std::string directory = DirectoryOf(f.HostPath);
   const size_t slash = f.HostPath.rfind('/');
-  const std::string base = slash == std::string::npos ? f.HostPath : f.HostPath.substr(slash + 1);
-  std::string temp = DirectoryOf(f.HostPath) + "/." + base + ".XXXXXX";
+  std::string base = slash == std::string::npos ? f.HostPath : f.HostPath.substr(slash + 1);
+  // The temporary name is the listing's, hidden and with six random
+  // characters behind: cut so that it fits wherever the listing's name fits.
+  const long nameMax = pathconf(directory.c_str(), _PC_NAME_MAX);
+  const size_t longest = nameMax > 8 ? static_cast<size_t>(nameMax) - 8 : 247;
+  if (base.size() > longest) base.resize(longest);
+  std::string temp = directory + "/." + base + ".XXXXXX";
   f.Handle = mkostemp(temp.data(), O_CLOEXEC);
   if (f.Handle < 0) {
     SetFailure(f, StatusOfErrno(errno), errno);
@@ -161,7 +179,8 @@ uint16_t TextClose(TextFile& f) {
   f.FlushBuffer();
   if (close(f.Handle) != 0) SetFailure(f, IoWriteError, errno);
   f.Handle = -1;
-  if (!f.Status && rename(f.TempPath.c_str(), f.HostPath.c_str()) != 0)
+  // A listing written in place (a device, a pipe) has no temporary file.
+  if (!f.Status && !f.TempPath.empty() && rename(f.TempPath.c_str(), f.HostPath.c_str()) != 0)
     SetFailure(f, StatusOfErrno(errno), errno);
   if (f.Status) {
     TextDiscard(f);

@@ -54,7 +54,10 @@ struct TextFile {
 uint16_t TextOpenRead(TextFile& f, std::string_view name);
 // Starts the listing `name`: a new temporary file in its directory (in the
 // directory of the target when `name` is a symbolic link), with the mode of
-// the file it will replace, or the usual mode for a new file.
+// the file it will replace, or the usual mode for a new file; its name is cut
+// where the listing's name leaves no room for the temporary's eight more
+// characters. An existing character device or pipe is written in place; a
+// directory, block device or socket is never replaced (access denied).
 uint16_t TextCreate(TextFile& f, std::string_view name);
 // Closes. For a file being written: the rest of the buffer is written and the
 // temporary file renamed over the listing name; on any failure it is removed

@@ -2,10 +2,15 @@
 // that appears only when it is complete.
 #include "console/textfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <thread>
+
+#include "console/files.h"
 #include "console/process.h"
 #include "support/run_qrf.h"
 
@@ -128,6 +133,57 @@ TEST(TextWrite, AFolderThatIsMissingCannotTakeTheListing) {
   Console::TextFile f;
   EXPECT_NE(Console::TextCreate(f, dir / "none/OUT.QRF"), 0);
   EXPECT_NE(f.HostError, 0);
+}
+
+TEST(TextWrite, ADeviceOrAPipeIsWrittenInPlaceAndStaysWhatItIs) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "PIPE").c_str(), 0644), 0);
+  const bool devices = geteuid() == 0 && mknod((dir / "NUL").c_str(), S_IFCHR | 0666,
+                                               makedev(1, 3)) == 0;  // what /dev/null is
+  // The pipe's reader, so that the writer's open goes through; a second name
+  // of the pipe lets the test end the reader even if the pipe were replaced.
+  ASSERT_EQ(link((dir / "PIPE").c_str(), (dir / "HOLD").c_str()), 0);
+  std::string arrived;
+  std::thread reader([&] { arrived = ReadFile(dir / "PIPE"); });
+  for (const char* name : {"PIPE", "NUL"}) {
+    if (std::string(name) == "NUL" && !devices) continue;
+    Console::TextFile f;
+    ASSERT_EQ(Console::TextCreate(f, dir / name), 0) << name;
+    Console::TextWrite(f, "listing");
+    ASSERT_EQ(Console::TextClose(f), 0) << name;
+    struct stat st;
+    ASSERT_EQ(stat((dir / name).c_str(), &st), 0);
+    EXPECT_TRUE(std::string(name) == "PIPE" ? S_ISFIFO(st.st_mode) : S_ISCHR(st.st_mode)) << name;
+  }
+  close(open((dir / "HOLD").c_str(), O_WRONLY | O_NONBLOCK));  // a writer that ends at once
+  reader.join();
+  unlink((dir / "HOLD").c_str());
+  EXPECT_EQ(arrived, "listing");
+  // No temporary file was made beside them.
+  EXPECT_EQ(QrfTest::ListDir(dir.Path()).size(), devices ? 2u : 1u);
+}
+
+TEST(TextWrite, AFolderIsNeverReplaced) {
+  ScratchDir dir;
+  mkdir((dir / "OUT.QRF").c_str(), 0755);
+  Console::TextFile f;
+  EXPECT_EQ(Console::TextCreate(f, dir / "OUT.QRF"), Console::IoAccessDenied);
+  struct stat st;
+  ASSERT_EQ(stat((dir / "OUT.QRF").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST(TextWrite, AListingNameAsLongAsTheFileSystemTakesGetsItsTemporaryFile) {
+  ScratchDir dir;
+  for (size_t length : {240u, 247u, 248u, 250u, 255u}) {
+    const std::string name(length, 'L');
+    Console::TextFile f;
+    ASSERT_EQ(Console::TextCreate(f, dir / name), 0) << length << ": " << f.HostError;
+    Console::TextWrite(f, "listing");
+    ASSERT_EQ(Console::TextClose(f), 0) << length;
+    EXPECT_EQ(ReadFile(dir / name), "listing") << length;
+  }
+  EXPECT_EQ(QrfTest::ListDir(dir.Path()).size(), 5u);  // the five listings, no temporary one
 }
 
 }  // namespace
