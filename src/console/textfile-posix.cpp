@@ -53,6 +53,7 @@ std::string ResolveTarget(const std::string& path) {
 }  // namespace
 
 bool TextFile::Fill() {
+  if (Memory) return MemoryFill(*this);
   if (PhysicalEnd || Status || Handle < 0 || Writing) return false;
   CheckBreak();
   Pos = End = 0;
@@ -74,6 +75,10 @@ bool TextFile::Fill() {
 }
 
 void TextFile::FlushBuffer() {
+  if (Memory) {
+    MemoryFlush(*this);
+    return;
+  }
   CheckBreak();
   size_t done = 0;
   while (done < Pos && !Status) {
@@ -90,6 +95,7 @@ void TextFile::FlushBuffer() {
 }
 
 uint16_t TextOpenRead(TextFile& f, std::string_view name) {
+  if (MemoryFilesInUse()) return MemoryOpenRead(f, name);
   f = TextFile{};
   f.Name = std::string(name);
   f.HostPath = HostPathOf(name);
@@ -113,6 +119,7 @@ uint16_t TextOpenRead(TextFile& f, std::string_view name) {
 }
 
 uint16_t TextCreate(TextFile& f, std::string_view name) {
+  if (MemoryFilesInUse()) return MemoryCreate(f, name);
   f = TextFile{};
   f.Writing = true;
   f.Name = std::string(name);
@@ -160,6 +167,10 @@ uint16_t TextCreate(TextFile& f, std::string_view name) {
 }
 
 void TextDiscard(TextFile& f) {
+  if (f.Memory) {
+    MemoryDiscard(f);
+    return;
+  }
   if (f.Handle >= 0) close(f.Handle);
   f.Handle = -1;
   if (!f.TempPath.empty()) {
@@ -170,6 +181,7 @@ void TextDiscard(TextFile& f) {
 }
 
 uint16_t TextClose(TextFile& f) {
+  if (f.Memory) return MemoryClose(f);
   if (f.Handle < 0) return f.Status ? f.Status : IoNotOpen;
   if (!f.Writing) {
     close(f.Handle);
@@ -192,6 +204,7 @@ uint16_t TextClose(TextFile& f) {
 }
 
 int64_t TextRegularSize(const TextFile& f) {
+  if (f.Memory) return -1;
   struct stat st;
   if (f.Handle < 0 || fstat(f.Handle, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return st.st_size;

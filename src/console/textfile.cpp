@@ -3,11 +3,95 @@
 #include "console/textfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "console/files.h"
+
 namespace Console {
+namespace {
+
+MemoryFiles*& InUse() {
+  static MemoryFiles* files = nullptr;
+  return files;
+}
+
+}  // namespace
+
+void UseMemoryFiles(MemoryFiles* files) {
+  InUse() = files;
+}
+
+bool MemoryFilesInUse() {
+  return InUse() != nullptr;
+}
+
+uint16_t MemoryOpenRead(TextFile& f, std::string_view name) {
+  f = TextFile{};
+  f.Name = std::string(name);
+  const auto found = InUse()->texts.find(name);
+  if (found == InUse()->texts.end()) {
+    f.Status = IoFileNotFound;
+    f.HostError = ENOENT;
+    return f.Status;
+  }
+  f.Memory = InUse();
+  f.Buffer.reset(new unsigned char[TextBufferSize + TextBufferSlack]());
+  return IoOk;
+}
+
+uint16_t MemoryCreate(TextFile& f, std::string_view name) {
+  f = TextFile{};
+  f.Writing = true;
+  f.Name = std::string(name);
+  f.Memory = InUse();
+  f.Buffer.reset(new unsigned char[TextBufferSize + TextBufferSlack]);
+  return IoOk;
+}
+
+bool MemoryFill(TextFile& f) {
+  if (f.PhysicalEnd || f.Status || f.Writing) return false;
+  const auto found = f.Memory->texts.find(f.Name);
+  f.Pos = f.End = 0;
+  if (found == f.Memory->texts.end() || f.MemoryPos >= found->second.size()) {
+    f.PhysicalEnd = true;
+    return false;
+  }
+  const std::string& text = found->second;
+  f.End = std::min(TextBufferSize, text.size() - f.MemoryPos);
+  std::memcpy(f.Buffer.get(), text.data() + f.MemoryPos, f.End);
+  f.MemoryPos += f.End;
+  f.Buffer[f.End] = 13;  // the line end behind the span
+  return true;
+}
+
+void MemoryFlush(TextFile& f) {
+  if (!f.Status) {
+    const size_t room = static_cast<size_t>(std::min<uint64_t>(f.Memory->roomLeft, f.Pos));
+    f.MemoryText.append(reinterpret_cast<const char*>(f.Buffer.get()), room);
+    f.Memory->roomLeft -= room;
+    if (room < f.Pos) {
+      f.Status = IoWriteError;
+      f.HostError = ENOSPC;
+    }
+  }
+  f.Pos = 0;
+}
+
+uint16_t MemoryClose(TextFile& f) {
+  if (f.Writing) {
+    f.FlushBuffer();
+    if (!f.Status) f.Memory->texts[f.Name] = std::move(f.MemoryText);
+  }
+  f.Memory = nullptr;
+  return f.Status;
+}
+
+void MemoryDiscard(TextFile& f) {
+  f.Memory = nullptr;
+}
 
 void TextSkipLine(TextFile& f) {
   while (!TextAtEol(f)) ++f.Pos;

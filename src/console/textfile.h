@@ -15,6 +15,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -30,8 +31,13 @@ constexpr size_t TextBufferSize = 64 * 1024;
 constexpr size_t TextBufferSlack = 64;
 constexpr unsigned char EofChar = 26;
 
+struct MemoryFiles;
+
 struct TextFile {
   int Handle = -1;
+  MemoryFiles* Memory = nullptr;  // a file held in memory (UseMemoryFiles)
+  size_t MemoryPos = 0;           // reading from memory: the next byte
+  std::string MemoryText;         // writing to memory: what was written
   bool Writing = false;
   std::string Name;      // the DOS name, for messages
   std::string HostPath;  // the file meant on the host
@@ -49,6 +55,28 @@ struct TextFile {
   // Writing: hands the held bytes to the file.
   void FlushBuffer();
 };
+
+// Test seam: text files held in memory, by name, in place of the host's.
+// While it is in use, TextOpenRead reads the text stored under its name
+// (a name not stored is not found), TextCreate starts an empty text that
+// TextClose stores under its name (TextDiscard drops it), and writing fails
+// as on a full disk once `roomLeft` bytes have gone. Such files are not
+// regular files for the run in threads.
+struct MemoryFiles {
+  std::map<std::string, std::string, std::less<>> texts;
+  uint64_t roomLeft = UINT64_MAX;
+};
+// `files` from now on; nullptr: the host's files again.
+void UseMemoryFiles(MemoryFiles* files);
+
+// The memory files' side of the operations, which the host's hand over to.
+bool MemoryFilesInUse();
+uint16_t MemoryOpenRead(TextFile& f, std::string_view name);
+uint16_t MemoryCreate(TextFile& f, std::string_view name);
+bool MemoryFill(TextFile& f);
+void MemoryFlush(TextFile& f);
+uint16_t MemoryClose(TextFile& f);
+void MemoryDiscard(TextFile& f);
 
 // Opens `name` for reading. Fails for a directory or a file that cannot be read.
 uint16_t TextOpenRead(TextFile& f, std::string_view name);

@@ -11,6 +11,10 @@
 #include <sstream>
 #include <thread>
 
+#include "console/textfile.h"
+#include "engine/job.h"
+#include "engine/runstate.h"
+#include "engine/test_listing.h"
 #include "support/run_qrf.h"
 
 namespace {
@@ -354,5 +358,38 @@ TEST(FatalSignal, RemovesTheUnfinishedListingAndEndsByTheSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CtrlBreak, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
+
+}  // namespace
+
+namespace {
+
+// A failing write ends the run at once, whether the listing's buffer fills
+// inside a line (a line that never ends) or between lines; the files are
+// held in memory, the disk full after a few hundred bytes.
+TEST(ListingPhase, AFailedWriteEndsTheRunInsideALineAndBetweenLines) {
+  const std::string sources[] = {
+      std::string(8 << 20, 'x'),  // one line, no line end
+      [] {
+        std::string many;
+        for (int i = 0; i < 200000; ++i) many += "a := b;\r\n";
+        return many;
+      }(),
+  };
+  for (const std::string& source : sources) {
+    EXPECT_EXIT(
+        {
+          Console::MemoryFiles files;
+          files.texts["IN.PAS"] = source;
+          files.roomLeft = 300;
+          Console::UseMemoryFiles(&files);
+          QrfTest::CaptureConsole();
+          Console::TextOpenRead(Qrf::Source, "IN.PAS");
+          Console::TextCreate(Qrf::Listing, "OUT.LST");
+          Qrf::ListingPhase();
+          std::exit(0);  // not reached: the failure ends the run with its own status
+        },
+        testing::ExitedWithCode(252), "");
+  }
+}
 
 }  // namespace

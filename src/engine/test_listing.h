@@ -47,21 +47,24 @@ struct Listed {
 // Lists `source` with the listing phase only when `withReport` is false;
 // its first line is numbered `firstLine`; with `onTerminal` the console
 // counts as a terminal.
+// The files are held in memory.
 inline Listed ListSource(const std::string& source, bool withReport = true, uint32_t firstLine = 1,
                          bool onTerminal = false) {
-  ScratchDir dir;
-  WriteFile(dir / "in.pas", source);
+  Console::MemoryFiles files;
+  files.texts["IN.PAS"] = source;
+  Console::UseMemoryFiles(&files);
   Qrf::ResetRunState();
   CaptureConsole(onTerminal);
-  Console::TextOpenRead(Qrf::Source, dir / "in.pas");
-  Console::TextCreate(Qrf::Listing, dir / "out.lst");
+  Console::TextOpenRead(Qrf::Source, "IN.PAS");
+  Console::TextCreate(Qrf::Listing, "OUT.LST");
   Qrf::ListingPhase(firstLine);
   if (withReport) Qrf::ReportPhase();
   Console::TextClose(Qrf::Listing);
   Console::TextClose(Qrf::Source);
   Console::StopConsole();
   Console::SetConsoleClock(nullptr);
-  return {ReadFile(dir / "out.lst"), CapturedConsole()};
+  Console::UseMemoryFiles(nullptr);
+  return {files.texts["OUT.LST"], CapturedConsole()};
 }
 
 // Lists `source` with the run in several threads (`settings`); the listing,
