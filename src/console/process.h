@@ -41,8 +41,13 @@ void SetConsoleHooks(const ConsoleHooks& hooks);
 [[noreturn]] void ExitProcess(int status);
 
 // Installs the handlers for Ctrl-Break (SIGINT, SIGTERM, SIGHUP, SIGQUIT),
-// job control (SIGTSTP, SIGCONT), fatal signals and memory exhaustion, and
-// Ctrl-Break's check in the PC's waits.
+// job control (SIGTSTP, SIGCONT) and memory exhaustion, and Ctrl-Break's
+// check in the PC's waits. Every other signal that ends a process by default
+// removes any unfinished listing, gives the terminal back and ends the
+// process by that same signal; SIGPIPE and SIGXFSZ are ignored, so that the
+// write they would interrupt fails and is reported. A signal that was
+// ignored when the program started (nohup, a script's background job) stays
+// ignored.
 void InstallProcessHandlers();
 
 // Acts on a Ctrl-Break that arrived since the last check (EndAsBreak), and
