@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -141,6 +142,20 @@ void OnMemoryExhausted() {
 }
 
 }  // namespace
+
+void OpenStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is `fd`, as those below it are open by now.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened == fd) continue;
+    if (opened >= 0 && dup2(opened, fd) == fd) {
+      close(opened);
+      continue;
+    }
+    _exit(252);
+  }
+}
 
 void RegisterUnfinishedFile(const std::string& hostPath) {
   if (hostPath.empty()) return;

@@ -12,6 +12,13 @@
 
 namespace Console {
 
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is
+// closed, so that no file the run opens later takes a standard stream's
+// number (the console's text written into the listing). Called first of
+// all. When /dev/null cannot be opened either, the process ends at once
+// with status 252, before it has touched any file.
+void OpenStandardStreams();
+
 // Takes the command line as the shell split it (a quoted name with blanks is
 // one word); each word enters the PC in the code page where it has a form.
 void SetArguments(int argc, const char* const* argv);
