@@ -29,6 +29,12 @@ int ArgCount();
 // Word `index` (from 1), or the empty text when there is none.
 std::string ArgText(int index);
 
+// The words that entered unchanged, as the bytes the shell passed, because
+// they are not UTF-8 or hold a character without a code-page form (a word
+// of ASCII alone is the same either way and is not among them). The host
+// name mapping (console/files.h) gives their names back as those bytes.
+const std::vector<std::string>& UnconvertedArguments();
+
 // The console's part in the ends of the process and in job control, set by
 // the console when it starts. A hook left empty does nothing.
 struct ConsoleHooks {
