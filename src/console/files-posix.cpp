@@ -186,6 +186,16 @@ uint16_t TryOpen(FileRec& f, std::string_view name) {
 }
 
 uint16_t TryOpenRead(FileRec& f, std::string_view name) {
+  f = FileRec{};
+  f.Name = std::string(name);
+  f.HostPath = HostPathOf(name);
+  struct stat st;
+  if (stat(f.HostPath.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    // Opened and closed, a FIFO would lose its writer's first data, or its
+    // only writer, before the run opens it to read.
+    if (faccessat(AT_FDCWD, f.HostPath.c_str(), R_OK, AT_EACCESS) != 0) return Fail(f, errno);
+    return IoOk;
+  }
   return OpenExisting(f, name, O_RDONLY);
 }
 

@@ -53,7 +53,9 @@ std::string HostPathOf(std::string_view dosName);
 // Opens an existing file for reading and writing. Fails for a directory and
 // for a read-only file: one without any write permission bit, even for root.
 uint16_t TryOpen(FileRec& f, std::string_view name);
-// Opens an existing file for reading only; fails for a directory.
+// Opens an existing file for reading only; fails for a directory. A FIFO is
+// only checked for the right to read it and left unopened (Handle -1): an
+// open and close would take from its writer what the run reads next.
 uint16_t TryOpenRead(FileRec& f, std::string_view name);
 // Creates a new, empty file. Never empties or replaces an existing one.
 uint16_t TryCreate(FileRec& f, std::string_view name);
