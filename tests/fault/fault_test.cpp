@@ -204,6 +204,10 @@ const Case Cases[] = {
      0, "", DemoListed},
     {"ClosedErrorStream", NoFileSystem, DemoSource, {"demo"}, {.closed = {2}}, "", {}, 0,
      "QRF Completed.", DemoListed},
+    // Keyboard input that ends before the prompt's answer: the run ends as
+    // by Ctrl-Break.
+    {"InputEndsAtThePrompt", NoFileSystem, DemoAndEarlier, {"demo"}, {}, "", {}, 255,
+     "Overwrite ? [Y,n,Esc] : ^C\r\n", EarlierKept("DEMO.QRF", {"demo.pas"})},
     {"ClosedInputAtThePrompt", NoFileSystem, DemoAndEarlier, {"demo"}, {.closed = {0}}, "", {}, 255,
      "Overwrite ? [Y,n,Esc] : ^C\r\n", EarlierKept("DEMO.QRF", {"demo.pas"})},
 
