@@ -11,6 +11,9 @@
 #include "screen/crt.h"
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: a closed standard stream must not lend its
+  // number to the listing.
+  Console::OpenStandardStreams();
   Console::SetArguments(argc, argv);
   Console::InstallProcessHandlers();
   // The console is the PC's screen and keyboard: it is there before the

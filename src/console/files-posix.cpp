@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "console/files.h"
+#include "console/process.h"
 #include "pc/codepage.h"
 
 namespace Console {
@@ -53,6 +55,45 @@ std::string FindEntry(const std::string& dir, const std::string& name) {
   return best;
 }
 
+// DOS writes a name without extension as "FOO.": the full stop that a
+// component may stand without. Never the one that would leave "." or "..".
+bool HasNoExtensionStop(std::string_view name) {
+  return name.size() > 1 && name.back() == '.' && name != "...";
+}
+
+// The entry of `dir` that the component `name` means (FindEntry), as written
+// or without its no-extension full stop; empty when none does.
+std::string Lookup(const std::string& dir, const std::string& name) {
+  std::string found = FindEntry(dir, name);
+  if (found.empty() && HasNoExtensionStop(name))
+    found = FindEntry(dir, name.substr(0, name.size() - 1));
+  return found;
+}
+
+// True when `component` is spelled as a component of a word that entered
+// the PC unchanged (ignoring the case of ASCII letters), or as such a
+// component's stem before its last full stop with a full stop and an
+// extension behind it: name composition upper-cases ASCII letters and
+// gives a name its default extension, "é" becoming "é.PAS".
+bool FromUnconvertedWord(std::string_view component) {
+  for (std::string_view word : UnconvertedArguments()) {
+    while (!word.empty()) {
+      size_t end = 0;
+      while (end < word.size() && !IsSeparator(word[end])) ++end;
+      const std::string_view part = word.substr(0, end);
+      word.remove_prefix(end < word.size() ? end + 1 : end);
+      if (part.empty()) continue;
+      if (SameIgnoringCase(component, part)) return true;
+      const std::string_view stem = part.substr(0, std::min(part.rfind('.'), part.size()));
+      if (!stem.empty() && component.size() > stem.size() && component[stem.size()] == '.' &&
+          component.find('.', stem.size() + 1) == std::string_view::npos &&
+          SameIgnoringCase(component.substr(0, stem.size()), stem))
+        return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string HostPathOf(std::string_view dosName) {
@@ -61,20 +102,28 @@ std::string HostPathOf(std::string_view dosName) {
   while (i < dosName.size()) {
     size_t end = i;
     while (end < dosName.size() && !IsSeparator(dosName[end])) ++end;
-    std::string component = Pc::PcToHost(dosName.substr(i, end - i));
+    const std::string_view component = dosName.substr(i, end - i);
     i = end + 1;
     if (component.empty()) continue;
     if (component == "." || component == "..") {
-      path = Join(path, component);
+      path = Join(path, std::string(component));
       continue;
     }
-    std::string found = FindEntry(path, component);
-    if (found.empty() && component.back() == '.' && component.size() > 1) {
-      // DOS writes a name without extension as "FOO.".
-      component.pop_back();
-      found = FindEntry(path, component);
+    // The component's two host forms: converted from the code page, and the
+    // bytes as they stand. Where they differ, both are looked up, the one
+    // the component most likely came in as first.
+    const std::string converted = Pc::PcToUtf8(component);
+    const std::string bytes(component);
+    const bool bytesFirst = converted != bytes && FromUnconvertedWord(component);
+    const std::string& preferred = bytesFirst ? bytes : converted;
+    const std::string& other = bytesFirst ? converted : bytes;
+    std::string found = Lookup(path, preferred);
+    if (found.empty() && other != preferred) found = Lookup(path, other);
+    if (found.empty()) {
+      found = preferred;
+      if (HasNoExtensionStop(found)) found.pop_back();
     }
-    path = Join(path, found.empty() ? component : found);
+    path = Join(path, found);
   }
   return path.empty() ? "." : path;
 }
@@ -137,6 +186,16 @@ uint16_t TryOpen(FileRec& f, std::string_view name) {
 }
 
 uint16_t TryOpenRead(FileRec& f, std::string_view name) {
+  f = FileRec{};
+  f.Name = std::string(name);
+  f.HostPath = HostPathOf(name);
+  struct stat st;
+  if (stat(f.HostPath.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    // Opened and closed, a FIFO would lose its writer's first data, or its
+    // only writer, before the run opens it to read.
+    if (faccessat(AT_FDCWD, f.HostPath.c_str(), R_OK, AT_EACCESS) != 0) return Fail(f, errno);
+    return IoOk;
+  }
   return OpenExisting(f, name, O_RDONLY);
 }
 

@@ -7,6 +7,19 @@
 // letters (the first in byte order when several do); a component that
 // matches nothing stands as written. "FOO." names the file FOO, as on DOS.
 // There are no drive letters: "C:FOO" is an ordinary name.
+//
+// Characters: a DOS name is code-page text, and a component holding bytes
+// from 80h up has two host forms, its UTF-8 conversion (Pc::PcToUtf8) and
+// the bytes as they stand. The second is how a name comes back that entered
+// from the command line unchanged because it has no code-page form (bytes
+// that are not UTF-8, "€"; Console::UnconvertedArguments). Both forms are
+// looked up, the bytes first for a component spelled as in such a word
+// (ignoring ASCII case, or as its stem with a new extension: "é" as the
+// listing "é.QRF"), the conversion first otherwise; the first that exists
+// is taken, and a component that exists in neither form is created in the
+// one looked up first. So any name the shell passes reaches the file
+// system as the same bytes, and a name typed at the console is the one its
+// characters show.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +53,9 @@ std::string HostPathOf(std::string_view dosName);
 // Opens an existing file for reading and writing. Fails for a directory and
 // for a read-only file: one without any write permission bit, even for root.
 uint16_t TryOpen(FileRec& f, std::string_view name);
-// Opens an existing file for reading only; fails for a directory.
+// Opens an existing file for reading only; fails for a directory. A FIFO is
+// only checked for the right to read it and left unopened (Handle -1): an
+// open and close would take from its writer what the run reads next.
 uint16_t TryOpenRead(FileRec& f, std::string_view name);
 // Creates a new, empty file. Never empties or replaces an existing one.
 uint16_t TryCreate(FileRec& f, std::string_view name);

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
+#include "console/process.h"
 #include "support/run_qrf.h"
 
 namespace {
@@ -41,7 +45,73 @@ TEST(HostPathOf, ReadsATrailingFullStopAsNoExtension) {
   WriteFile(dir / "makefile", "x");
   EXPECT_EQ(Console::HostPathOf(dir / "MAKEFILE."), dir / "makefile");
   EXPECT_EQ(Console::HostPathOf(dir / "NEW."), dir / "NEW");
+  // Never the full stop that would make the parent folder of "...".
+  EXPECT_EQ(Console::HostPathOf(dir / "..."), dir / "...");
 }
+
+// Names with characters beyond ASCII: which host bytes a DOS name finds or
+// creates, for the words the command line held.
+struct NameCase {
+  const char* what;
+  std::vector<std::string> words;    // the command line
+  std::vector<std::string> entries;  // what the folder holds (a final slash: a folder)
+  std::string dosName;               // the name asked for, in the code page
+  std::string hostName;              // the entry it names
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class HostNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(HostNames, ReachTheFileSystemAsTheyCame) {
+  const NameCase& c = GetParam();
+  ScratchDir dir;
+  for (const std::string& entry : c.entries) {
+    if (entry.back() == '/')
+      mkdir((dir / entry).c_str(), 0755);
+    else
+      WriteFile(dir / entry, "x");
+  }
+  std::vector<std::string> words;
+  for (const std::string& word : c.words) words.push_back(dir / word);
+  Console::SetArguments(words);
+  EXPECT_EQ(Console::HostPathOf(dir.Path() + "/" + c.dosName), dir / c.hostName);
+  Console::SetArguments(std::vector<std::string>{});
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, HostNames, testing::Values(
+    // Bytes that are not UTF-8 come in and go out as they are.
+    NameCase{"raw byte", {"\xE6"}, {"\xE6.pas"}, "\xE6.PAS", "\xE6.pas"},
+    NameCase{"raw byte, new listing", {"\xE6"}, {"\xE6.pas"}, "\xE6.QRF", "\xE6.QRF"},
+    NameCase{"raw byte, no extension stop", {"\xE6."}, {"\xE6"}, "\xE6.", "\xE6"},
+    // A word with a character the code page lacks enters as its bytes, each
+    // of its components with it.
+    NameCase{"foreign path", {"\u00E4/\u20AC.pas"}, {"\u00E4/", "\u00E4/\u20AC.pas"},
+             "\u00E4/\u20AC.PAS", "\u00E4/\u20AC.pas"},
+    NameCase{"foreign path, new listing", {"\u00E4/\u20AC.pas"},
+             {"\u00E4/", "\u00E4/\u20AC.pas"}, "\u00E4/\u20AC.QRF", "\u00E4/\u20AC.QRF"},
+    NameCase{"foreign listing word", {"demo", "\U0001F600"}, {}, "\U0001F600.QRF",
+             "\U0001F600.QRF"},
+    // A word in the code page goes out converted.
+    NameCase{"code page word", {"\u00B5"}, {"\u00B5.pas"}, "\xE6.PAS", "\u00B5.pas"},
+    NameCase{"code page word, new listing", {"\u00B5"}, {}, "\xE6.QRF", "\u00B5.QRF"},
+    NameCase{"typed at the console", {}, {}, "pr\x9Bve.QRF", "pr\u00F8ve.QRF"},
+    // Code-page characters whose bytes happen to spell UTF-8 are read as
+    // the characters they are.
+    NameCase{"glyphs that spell UTF-8", {"\u0393\u00E9\u00BC"},
+             {"\u0393\u00E9\u00BC.pas", "\u20AC.pas"}, "\xE2\x82\xAC.PAS",
+             "\u0393\u00E9\u00BC.pas"},
+    // Where both forms exist, the one the component came in as; where only
+    // one does, that one.
+    NameCase{"both forms, raw word", {"\u20AC"}, {"\u0393\u00E9\u00BC.pas", "\u20AC.pas"},
+             "\xE2\x82\xAC.PAS", "\u20AC.pas"},
+    NameCase{"only the converted form exists", {"\xE6"}, {"\u00B5.pas"}, "\xE6.PAS",
+             "\u00B5.pas"},
+    NameCase{"only the raw form exists", {}, {"\xE6.pas"}, "\xE6.PAS", "\xE6.pas"}));
+// clang-format on
 
 TEST(HostPathOf, KeepsRelativeAndDotComponents) {
   ScratchDir dir;

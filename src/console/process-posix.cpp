@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -49,16 +51,46 @@ void RemoveUnfinishedFiles() {
   }
 }
 
+// The signals that end a process by default and are neither Ctrl-Break
+// (OnBreakSignal) nor ignored (SIGPIPE, SIGXFSZ): faults of the program
+// (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS), limits and
+// timers (SIGXCPU, SIGALRM, SIGVTALRM, SIGPROF), and those only another
+// program sends (SIGUSR1, SIGUSR2, SIGPOLL, SIGSTKFLT, SIGPWR and the
+// real-time signals). Each ends the process by that signal (OnFatalSignal).
+constexpr int FatalSignals[] = {
+    SIGSEGV,   SIGBUS,  SIGILL,  SIGFPE,    SIGABRT, SIGTRAP, SIGSYS,
+    SIGXCPU,   SIGALRM, SIGPROF, SIGVTALRM, SIGUSR1, SIGUSR2, SIGPOLL,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
 void OnBreakSignal(int signo) {
   breakSignal = signo;
 }
 
-void Handle(int signo, void (*handler)(int)) {
+void Handle(int signo, void (*handler)(int), bool blockAll = false) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  // A handler that ends the process runs with every other signal held off,
+  // so that a second signal cannot cut its clean-up short.
+  if (blockAll)
+    sigfillset(&action.sa_mask);
+  else
+    sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns so the flag is seen
   sigaction(signo, &action, nullptr);
+}
+
+// Handle, unless the signal was ignored when the program started: a run
+// under nohup, or a script's background job, keeps its ignored signals.
+void HandleUnlessIgnored(int signo, void (*handler)(int), bool blockAll = false) {
+  struct sigaction inherited {};
+  if (sigaction(signo, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) return;
+  Handle(signo, handler, blockAll);
 }
 
 // Delivers `signo` to the process with its default action now. Inside a
@@ -96,8 +128,12 @@ void StopHere() {
 
 void OnFatalSignal(int signo) {
   GiveBackTerminalFromSignal();
-  for (auto& path : unfinished)
-    if (path[0]) unlink(path);
+  for (auto& path : unfinished) {
+    if (!path[0]) continue;
+    // The rest of the path is read after its first byte (see RegisterUnfinishedFile).
+    std::atomic_signal_fence(std::memory_order_acquire);
+    unlink(path);
+  }
   RaiseWithDefault(signo);
 }
 
@@ -107,10 +143,29 @@ void OnMemoryExhausted() {
 
 }  // namespace
 
+void OpenStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is `fd`, as those below it are open by now.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened == fd) continue;
+    if (opened >= 0 && dup2(opened, fd) == fd) {
+      close(opened);
+      continue;
+    }
+    _exit(252);
+  }
+}
+
 void RegisterUnfinishedFile(const std::string& hostPath) {
+  if (hostPath.empty()) return;
   for (auto& path : unfinished) {
     if (!path[0] && hostPath.size() < MaxPath) {
-      std::memcpy(path, hostPath.c_str(), hostPath.size() + 1);
+      // The first byte last: a signal handler that finds it set finds the
+      // whole path, never a prefix of it that may name another file.
+      std::memcpy(path + 1, hostPath.c_str() + 1, hostPath.size());
+      std::atomic_signal_fence(std::memory_order_release);
+      path[0] = hostPath[0];
       return;
     }
   }
@@ -118,7 +173,7 @@ void RegisterUnfinishedFile(const std::string& hostPath) {
 
 void ForgetUnfinishedFile(const std::string& hostPath) {
   for (auto& path : unfinished)
-    if (hostPath == path) path[0] = 0;
+    if (path[0] && hostPath == path) path[0] = 0;
 }
 
 void SetConsoleHooks(const ConsoleHooks& hooks) {
@@ -138,11 +193,17 @@ void EndProcess(int16_t code) {
 }
 
 void InstallProcessHandlers() {
-  for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Handle(signo, OnBreakSignal);
-  for (int signo : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) Handle(signo, OnFatalSignal);
+  for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) HandleUnlessIgnored(signo, OnBreakSignal);
+  for (int signo : FatalSignals) HandleUnlessIgnored(signo, OnFatalSignal, true);
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo)
+    HandleUnlessIgnored(signo, OnFatalSignal, true);
   Handle(SIGTSTP, OnStop);
   Handle(SIGCONT, OnContinue);
+  // A closed pipe fails the write instead (the console drops its output);
+  // a file-size limit fails the write too, which the text file reports as
+  // a write error with the file's name.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   std::set_new_handler(OnMemoryExhausted);
   Pc::SetWaitInterruptHook(CheckBreak);
 }

@@ -10,9 +10,14 @@
 namespace Console {
 namespace {
 
-std::vector<std::string>& Words() {
-  static std::vector<std::string> words;
-  return words;
+struct CommandLine {
+  std::vector<std::string> words;        // in the code page where they have a form
+  std::vector<std::string> unconverted;  // the words that entered as they came
+};
+
+CommandLine& State() {
+  static CommandLine commandLine;
+  return commandLine;
 }
 
 }  // namespace
@@ -24,17 +29,25 @@ void SetArguments(int argc, const char* const* argv) {
 }
 
 void SetArguments(const std::vector<std::string>& words) {
-  Words().clear();
-  for (const std::string& word : words) Words().push_back(Pc::HostToPc(word));
+  State() = {};
+  for (const std::string& word : words) {
+    State().words.push_back(Pc::HostToPc(word));
+    if (State().words.back() == word && Pc::PcToUtf8(word) != word)
+      State().unconverted.push_back(word);
+  }
 }
 
 int ArgCount() {
-  return static_cast<int>(Words().size());
+  return static_cast<int>(State().words.size());
 }
 
 std::string ArgText(int index) {
   if (index < 1 || index > ArgCount()) return {};
-  return Words()[index - 1];
+  return State().words[index - 1];
+}
+
+const std::vector<std::string>& UnconvertedArguments() {
+  return State().unconverted;
 }
 
 }  // namespace Console

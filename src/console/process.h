@@ -12,6 +12,13 @@
 
 namespace Console {
 
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is
+// closed, so that no file the run opens later takes a standard stream's
+// number (the console's text written into the listing). Called first of
+// all. When /dev/null cannot be opened either, the process ends at once
+// with status 252, before it has touched any file.
+void OpenStandardStreams();
+
 // Takes the command line as the shell split it (a quoted name with blanks is
 // one word); each word enters the PC in the code page where it has a form.
 void SetArguments(int argc, const char* const* argv);
@@ -21,6 +28,12 @@ void SetArguments(const std::vector<std::string>& words);  // test seam
 int ArgCount();
 // Word `index` (from 1), or the empty text when there is none.
 std::string ArgText(int index);
+
+// The words that entered unchanged, as the bytes the shell passed, because
+// they are not UTF-8 or hold a character without a code-page form (a word
+// of ASCII alone is the same either way and is not among them). The host
+// name mapping (console/files.h) gives their names back as those bytes.
+const std::vector<std::string>& UnconvertedArguments();
 
 // The console's part in the ends of the process and in job control, set by
 // the console when it starts. A hook left empty does nothing.
@@ -41,8 +54,13 @@ void SetConsoleHooks(const ConsoleHooks& hooks);
 [[noreturn]] void ExitProcess(int status);
 
 // Installs the handlers for Ctrl-Break (SIGINT, SIGTERM, SIGHUP, SIGQUIT),
-// job control (SIGTSTP, SIGCONT), fatal signals and memory exhaustion, and
-// Ctrl-Break's check in the PC's waits.
+// job control (SIGTSTP, SIGCONT) and memory exhaustion, and Ctrl-Break's
+// check in the PC's waits. Every other signal that ends a process by default
+// removes any unfinished listing, gives the terminal back and ends the
+// process by that same signal; SIGPIPE and SIGXFSZ are ignored, so that the
+// write they would interrupt fails and is reported. A signal that was
+// ignored when the program started (nohup, a script's background job) stays
+// ignored.
 void InstallProcessHandlers();
 
 // Acts on a Ctrl-Break that arrived since the last check (EndAsBreak), and

@@ -18,7 +18,10 @@ void AppendCodePoint(std::string& out, char32_t c) {
   }
 }
 
-// Decodes the UTF-8 character at text[i], advancing i; -1 for a malformed one.
+// Decodes the UTF-8 character at text[i], advancing i; -1 for a malformed
+// one. Only the shortest form of a character counts, and never a surrogate:
+// each character has one spelling, so that text converted to the code page
+// and back is the text it was.
 int32_t DecodeUtf8(std::string_view text, size_t& i) {
   const auto lead = static_cast<unsigned char>(text[i]);
   int length = lead < 0x80           ? 1
@@ -33,6 +36,8 @@ int32_t DecodeUtf8(std::string_view text, size_t& i) {
     if ((next & 0xC0) != 0x80) return -1;
     c = (c << 6) | (next & 0x3F);
   }
+  static constexpr int32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < Least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
   i += length;
   return c;
 }
@@ -82,10 +87,7 @@ std::string HostToPc(std::string_view utf8) {
   return pc;
 }
 
-std::string PcToHost(std::string_view pcText) {
-  bool ascii = true;
-  for (unsigned char c : pcText) ascii = ascii && c < 0x80;
-  if (ascii || IsForeignUtf8(pcText)) return std::string(pcText);
+std::string PcToUtf8(std::string_view pcText) {
   std::string host;
   host.reserve(pcText.size());
   for (unsigned char c : pcText) {
@@ -95,6 +97,13 @@ std::string PcToHost(std::string_view pcText) {
       AppendUtf8(host, c);
   }
   return host;
+}
+
+std::string PcToHost(std::string_view pcText) {
+  bool ascii = true;
+  for (unsigned char c : pcText) ascii = ascii && c < 0x80;
+  if (ascii || IsForeignUtf8(pcText)) return std::string(pcText);
+  return PcToUtf8(pcText);
 }
 
 }  // namespace Pc

@@ -15,13 +15,21 @@ extern const char16_t Cp865ToUnicode[256];
 // Appends the UTF-8 form of one code-page byte.
 void AppendUtf8(std::string& out, unsigned char pcChar);
 
-// Host text entering the PC: the code-page form when every character of
-// `utf8` has one, else the bytes unchanged.
+// Host text entering the PC: the code-page form when `utf8` is UTF-8 (each
+// character in its shortest form) and every character has a code-page form,
+// else the bytes unchanged.
 std::string HostToPc(std::string_view utf8);
 
-// PC text leaving for the host (file names, plain console output): the UTF-8
-// form of each byte, except for text that came in unchanged because it has no
-// code-page form, which goes back out as it came. Bytes below 80h are kept.
+// The UTF-8 form of each byte of `pcText`; bytes below 80h are kept. The
+// inverse of HostToPc's conversion: PcToUtf8(HostToPc(t)) == t for every t
+// that HostToPc converts.
+std::string PcToUtf8(std::string_view pcText);
+
+// PC text leaving for the host's eyes (plain console output): PcToUtf8,
+// except for text that looks as if it came in unchanged because it has no
+// code-page form (valid UTF-8 holding a character the code page lacks),
+// which goes back out as it came. File names do not use it: their way out
+// is the host name mapping of console/files.h.
 std::string PcToHost(std::string_view pcText);
 
 }  // namespace Pc

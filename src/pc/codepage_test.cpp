@@ -32,4 +32,24 @@ TEST(CodePage, HostTextEntersInTheCodePageWhereItCan) {
   EXPECT_EQ(Pc::HostToPc("a\xFF"), "a\xFF");
 }
 
+// Each character has one spelling: only the shortest form converts, so a
+// name converted and read back is the name it was.
+TEST(CodePage, OnlyTheShortestFormOfACharacterConverts) {
+  EXPECT_EQ(Pc::HostToPc("\xC2\xB5"), "\xE6");                      // the micro sign
+  EXPECT_EQ(Pc::HostToPc("\xE0\x82\xB5"), "\xE0\x82\xB5");          // the same, overlong
+  EXPECT_EQ(Pc::HostToPc("\xC1\x81x"), "\xC1\x81x");                // an overlong A
+  EXPECT_EQ(Pc::HostToPc("\xED\xA0\x80"), "\xED\xA0\x80");          // a surrogate
+  EXPECT_EQ(Pc::HostToPc("\xF4\x90\x80\x80"), "\xF4\x90\x80\x80");  // beyond U+10FFFF
+}
+
+TEST(CodePage, PcToUtf8UndoesTheConversionOfEveryCharacter) {
+  for (int b = 0x80; b < 0x100; ++b) {
+    const std::string pc(1, static_cast<char>(b));
+    EXPECT_EQ(Pc::HostToPc(Pc::PcToUtf8(pc)), pc) << b;
+  }
+  // Unlike PcToHost, it never guesses that text came in unchanged.
+  EXPECT_EQ(Pc::PcToUtf8("\xE2\x82\xAC"), "\u0393\u00E9\u00BC");
+  EXPECT_EQ(Pc::PcToHost("\xE2\x82\xAC"), "\u20AC");
+}
+
 }  // namespace

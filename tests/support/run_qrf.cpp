@@ -105,11 +105,13 @@ RunResult RunQrf(const std::vector<std::string>& args, const RunOptions& options
     dup2(out[1], STDOUT_FILENO);
     close(in[0]), close(in[1]), close(out[0]), close(out[1]);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(120);
+    // Every signal at its default action, whatever the test process
+    // inherited or set (nohup, its ignored SIGPIPE): the program sets its own.
+    for (int signo = 1; signo < NSIG; ++signo) signal(signo, SIG_DFL);
     if (options.fileSizeLimit >= 0) {
       rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
                    static_cast<rlim_t>(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
-      signal(SIGXFSZ, SIG_IGN);
     }
     if (options.addressSpaceLimit >= 0) {
       rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit),

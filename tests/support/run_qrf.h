@@ -48,7 +48,7 @@ struct RunResult {
 struct RunOptions {
   std::string directory;        // working folder of the run
   std::string input;            // standard input (a pipe)
-  long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+  long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes (SIGXFSZ at its default)
   long addressSpaceLimit = -1;  // RLIMIT_AS in bytes
   int user = -1;                // run as this user and group id (needs root)
 };

@@ -1,0 +1,366 @@
+// Whole runs of the program under the faults a user can meet, one table of
+// cases: what the run ends with, what it shows and what it keeps. Whatever
+// happens, no source and no earlier listing is lost or half-written, a
+// failure is reported with its reason and a status that is not 0, and no
+// temporary listing is left behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fault_run.h"
+#include "support/run_qrf.h"
+
+namespace {
+
+using QrfTest::ChildOptions;
+using QrfTest::ChildRun;
+using QrfTest::ListDir;
+using QrfTest::ReadFile;
+using QrfTest::ScratchDir;
+using QrfTest::WriteFile;
+
+using Names = std::vector<std::string>;
+
+const std::string Demo = "program Demo;\r\nbegin end.\r\n";
+const std::string DemoListing =
+    "     1 program Demo;\r\n     2 begin end.\r\n\r\n\r\n --- Cross Reference listing\r\n\r\n"
+    " Demo 1\r\n\r\n --- Produced by QRF v.1.0 Ivo Quenbar\r\n";
+const std::string Earlier = "earlier listing";
+
+// Mounted on "disk" in the run's folder for a case that asks for it.
+constexpr const char* NoFileSystem = nullptr;
+
+struct Case {
+  const char* name;
+  const char* fileSystem;  // tmpfs options for "disk", or NoFileSystem
+  // Prepares the run's folder; the empty text, or why the case cannot run on
+  // this machine.
+  std::function<std::string(const ScratchDir&)> setUp;
+  std::vector<std::string> args;
+  ChildOptions options;  // its folder is the scratch folder
+  std::string keys;      // typed at once; then the input ends
+  // While the run goes on (the input still open); may be empty.
+  std::function<void(ChildRun&, const ScratchDir&)> during;
+  int status;           // the exit status, 128 + a signal that ended the run
+  std::string console;  // a text the console shows
+  // What the folder holds afterwards.
+  std::function<void(const ScratchDir&)> kept;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// The listing of a source whose lines are `lines` and whose one identifier
+// that is not reserved stands on its last line: `entry` is its report line.
+std::string ListingOf(const std::vector<std::string>& lines, const std::string& entry) {
+  std::string listing;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string number = std::to_string(i + 1);
+    listing.append(number.size() < 6 ? 6 - number.size() : 0, ' ');
+    listing.append(number).append(" ").append(lines[i]).append("\r\n");
+  }
+  listing.append("\r\n\r\n --- Cross Reference listing\r\n\r\n");
+  listing.append(entry).append("\r\n\r\n --- Produced by QRF v.1.0 Ivo Quenbar\r\n");
+  return listing;
+}
+
+// A source of `count` lines "1;" and a last line "last", and its listing.
+std::string CountedLines(int count) {
+  std::string source;
+  for (int i = 0; i < count; ++i) source += "1;\r\n";
+  return source + "last";
+}
+std::string CountedListing(int count) {
+  std::vector<std::string> lines(count, "1;");
+  lines.push_back("last");
+  return ListingOf(lines, " last " + std::to_string(count + 1));
+}
+
+std::string ManyIdentifiers(int lines) {
+  std::string source;
+  for (int i = 0; i < lines; ++i)
+    source.append("Value").append(std::to_string(i % 97)).append(" := x;\n");
+  return source;
+}
+
+// Nothing changed: the earlier listing `name` as it was, and nothing beside
+// it in its folder but `others`.
+std::function<void(const ScratchDir&)> EarlierKept(const std::string& name, Names others) {
+  return [name, others](const ScratchDir& dir) {
+    EXPECT_EQ(ReadFile(dir / name), Earlier);
+    const size_t slash = name.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? dir.Path() : dir / name.substr(0, slash);
+    Names expected = others;
+    expected.push_back(name.substr(slash == std::string::npos ? 0 : slash + 1));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ListDir(folder), expected);
+  };
+}
+
+// The folder holds exactly `names`.
+std::function<void(const ScratchDir&)> Holds(Names names) {
+  return [names](const ScratchDir& dir) { EXPECT_EQ(ListDir(dir.Path()), names); };
+}
+
+// The listing `name` is `listing` and the folder holds it beside `others`.
+std::function<void(const ScratchDir&)> Listed(const std::string& name,
+                                              std::function<std::string()> listing, Names others) {
+  return [=](const ScratchDir& dir) {
+    EXPECT_TRUE(ReadFile(dir / name) == listing()) << name << " is not the listing expected";
+    Names expected = others;
+    expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ListDir(dir.Path()), expected);
+  };
+}
+
+std::string DemoSource(const ScratchDir& dir) {
+  WriteFile(dir / "demo.pas", Demo);
+  return {};
+}
+
+std::string DemoAndEarlier(const ScratchDir& dir) {
+  WriteFile(dir / "DEMO.QRF", Earlier);
+  return DemoSource(dir);
+}
+
+// The complete listing of demo.pas and nothing else.
+void DemoListed(const ScratchDir& dir) {
+  EXPECT_EQ(ReadFile(dir / "DEMO.QRF"), DemoListing);
+  EXPECT_EQ(ListDir(dir.Path()), (Names{"DEMO.QRF", "demo.pas"}));
+}
+
+// Runs as an ordinary user: the folder and the source open to everyone, a
+// folder "ro" that only root may write.
+std::string ReadOnlyFolder(const ScratchDir& dir) {
+  if (geteuid() != 0) return "needs root to run as another user";
+  chmod(dir.Path().c_str(), 0755);
+  DemoSource(dir);
+  mkdir((dir / "ro").c_str(), 0555);
+  return {};
+}
+
+const std::string LongLine = "{" + std::string(10 << 20, 'x') + "} last";
+const std::string LongIdentifier = std::string(1 << 20, 'a') + " := 1;";
+
+// Writes `source` into the FIFO demo.pas once the run opens it to read.
+void WriteIntoFifo(const ScratchDir& dir, const std::string& source) {
+  signal(SIGPIPE, SIG_IGN);
+  int fd = -1;
+  for (int waited = 0; fd < 0 && waited < ChildRun::Patience; ++waited) {
+    fd = open((dir / "demo.pas").c_str(), O_WRONLY | O_NONBLOCK);  // ENXIO: no reader yet
+    if (fd < 0) usleep(1000);
+  }
+  ASSERT_GE(fd, 0) << "the run never opened its source";
+  fcntl(fd, F_SETFL, 0);
+  std::string_view rest = source;
+  while (!rest.empty()) {
+    const ssize_t n = write(fd, rest.data(), rest.size());
+    if (n <= 0) break;
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  close(fd);
+  EXPECT_TRUE(rest.empty()) << "the run stopped reading its source";
+}
+
+// Breaks the run once its temporary listing has grown past a megabyte.
+void BreakWhenAMegabyteIsWritten(ChildRun& run, const ScratchDir& dir) {
+  ASSERT_TRUE(QrfTest::WaitForTemporaryListing(dir.Path()));
+  struct stat st {};
+  for (int waited = 0; waited < ChildRun::Patience; ++waited) {
+    const auto temporary = QrfTest::TemporaryFiles(dir.Path());
+    if (!temporary.empty() && stat((dir / temporary[0]).c_str(), &st) == 0 &&
+        st.st_size > (1 << 20))
+      break;
+    usleep(1000);
+  }
+  kill(run.Pid(), SIGINT);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
+// clang-format off
+const Case Cases[] = {
+    // Closed standard streams: the run's files never take their numbers.
+    {"ClosedOutput", NoFileSystem, DemoSource, {"demo"}, {.closed = {1}}, "", {}, 0, "", DemoListed},
+    {"ClosedInputAndOutput", NoFileSystem, DemoSource, {"demo"}, {.closed = {0, 1}}, "", {}, 0, "",
+     DemoListed},
+    {"AllStandardStreamsClosed", NoFileSystem, DemoSource, {"demo"}, {.closed = {0, 1, 2}}, "", {},
+     0, "", DemoListed},
+    {"ClosedErrorStream", NoFileSystem, DemoSource, {"demo"}, {.closed = {2}}, "", {}, 0,
+     "QRF Completed.", DemoListed},
+    // Keyboard input that ends before the prompt's answer: the run ends as
+    // by Ctrl-Break.
+    {"InputEndsAtThePrompt", NoFileSystem, DemoAndEarlier, {"demo"}, {}, "", {}, 255,
+     "Overwrite ? [Y,n,Esc] : ^C\r\n", EarlierKept("DEMO.QRF", {"demo.pas"})},
+    {"ClosedInputAtThePrompt", NoFileSystem, DemoAndEarlier, {"demo"}, {.closed = {0}}, "", {}, 255,
+     "Overwrite ? [Y,n,Esc] : ^C\r\n", EarlierKept("DEMO.QRF", {"demo.pas"})},
+
+    // Writes that fail: a file-size limit (SIGXFSZ at its default), a full
+    // disk, no inode left for the temporary listing.
+    {"FileSizeLimit", NoFileSystem,
+     [](const ScratchDir& dir) {
+       WriteFile(dir / "big.pas", ManyIdentifiers(20000));
+       WriteFile(dir / "OUT.QRF", Earlier);
+       return std::string();
+     },
+     {"big", "out"}, {.fileSizeLimit = 100000}, "y", {}, 252,
+     "QRF Error : Write error on \"OUT.QRF\": File too large.\r\nQRF Aborted.\r\n",
+     EarlierKept("OUT.QRF", {"big.pas"})},
+    {"FullDisk", "size=64k",
+     [](const ScratchDir& dir) {
+       WriteFile(dir / "big.pas", ManyIdentifiers(20000));
+       WriteFile(dir / "disk/OUT.QRF", Earlier);
+       return std::string();
+     },
+     {"big", "disk/out"}, {}, "y", {}, 252,
+     "QRF Error : Write error on \"DISK/OUT.QRF\": No space left on device.\r\nQRF Aborted.\r\n",
+     EarlierKept("disk/OUT.QRF", {})},
+    {"NoInodeLeft", "size=1m,nr_inodes=3",
+     [](const ScratchDir& dir) {
+       DemoSource(dir);
+       WriteFile(dir / "disk/OUT.QRF", Earlier);
+       // The root and the earlier listing hold two inodes, this file the third.
+       WriteFile(dir / "disk/full", "");
+       return QrfTest::FileExists(dir / "disk/full") ? std::string() : "nr_inodes not as expected";
+     },
+     {"demo", "disk/out"}, {}, "y", {}, 252,
+     "QRF Error : Write error on \"DISK/OUT.QRF\": No space left on device.\r\nQRF Aborted.\r\n",
+     EarlierKept("disk/OUT.QRF", {"full"})},
+
+    // Memory exhausted: a run-time error, the earlier listing kept.
+    {"MemoryExhausted", NoFileSystem,
+     [](const ScratchDir& dir) {
+       if (UnderAddressSanitizer) return std::string("an address-space limit starves the sanitizer");
+       std::string source;
+       for (int i = 0; i < 1500000; ++i) source.append("v").append(std::to_string(i)).append("\n");
+       WriteFile(dir / "many.pas", source);
+       WriteFile(dir / "MANY.QRF", Earlier);
+       return std::string();
+     },
+     {"many"}, {.addressSpaceLimit = 96L << 20}, "y", {}, 203, "\r\nRuntime error 203 at ",
+     EarlierKept("MANY.QRF", {"many.pas"})},
+
+    // Sources that are not plain files.
+    {"DirectoryAsTheSource", NoFileSystem,
+     [](const ScratchDir& dir) {
+       mkdir((dir / "demo.pas").c_str(), 0755);
+       return std::string();
+     },
+     {"demo"}, {}, "", {}, 254, "QRF Error : File \"DEMO.PAS\" not found.\r\nQRF Aborted.\r\n",
+     Holds({"demo.pas"})},
+    {"SymbolicLinkLoopAsTheSource", NoFileSystem,
+     [](const ScratchDir& dir) {
+       symlink("loop.pas", (dir / "loop.pas").c_str());
+       return std::string();
+     },
+     {"loop"}, {}, "", {}, 254, "QRF Error : File \"LOOP.PAS\" not found.\r\nQRF Aborted.\r\n",
+     Holds({"loop.pas"})},
+    {"FifoWithAWriter", NoFileSystem,
+     [](const ScratchDir& dir) {
+       mkfifo((dir / "demo.pas").c_str(), 0644);
+       return std::string();
+     },
+     {"demo"}, {}, "",
+     [](ChildRun&, const ScratchDir& dir) { WriteIntoFifo(dir, CountedLines(100000)); }, 0,
+     "Processed: 100001 Lines (1667 Pages)\r\n",
+     Listed("DEMO.QRF", [] { return CountedListing(100000); }, {"demo.pas"})},
+    // Byte 26 ends a source: a random one ends within its first kilobytes.
+    {"DevUrandomAsTheSource", NoFileSystem, [](const ScratchDir&) { return std::string(); },
+     {"/dev/urandom.", "out"}, {}, "", {}, 0, "QRF Completed.\r\n",
+     [](const ScratchDir& dir) {
+       EXPECT_TRUE(ReadFile(dir / "OUT.QRF").ends_with("\r\n --- Produced by QRF v.1.0 Ivo Quenbar\r\n"));
+       EXPECT_EQ(ListDir(dir.Path()), Names{"OUT.QRF"});
+     }},
+    // An endless line still ends with Ctrl-Break.
+    {"EndlessLineBroken", NoFileSystem, [](const ScratchDir&) { return std::string(); },
+     {"/dev/zero.", "out"}, {}, "", BreakWhenAMegabyteIsWritten, 255, "^C\r\n", Holds({})},
+
+    // A listing folder that the user may not write, as an ordinary user:
+    // refused at once, or when the earlier listing there is writable, when
+    // the temporary listing cannot be made beside it.
+    {"ReadOnlyListingFolder", NoFileSystem, ReadOnlyFolder, {"demo", "ro/out"},
+     {.user = QrfTest::OrdinaryUser}, "\x1b", {}, 253,
+     "Can't open \"RO/OUT.QRF\" for output (Bad path or File is ReadOnly).\r\n",
+     [](const ScratchDir& dir) { EXPECT_EQ(ListDir(dir / "ro"), Names{}); }},
+    {"ReadOnlyListingFolderWithAWritableListing", NoFileSystem,
+     [](const ScratchDir& dir) {
+       const std::string unavailable = ReadOnlyFolder(dir);
+       WriteFile(dir / "ro/OUT.QRF", Earlier);
+       chmod((dir / "ro/OUT.QRF").c_str(), 0666);
+       return unavailable;
+     },
+     {"demo", "ro/out"}, {.user = QrfTest::OrdinaryUser}, "y", {}, 252,
+     "QRF Error : Write error on \"RO/OUT.QRF\": Permission denied.\r\nQRF Aborted.\r\n",
+     EarlierKept("ro/OUT.QRF", {})},
+
+    // Sizes beyond every buffer and every 16-bit count (a line of 10 MB and
+    // an identifier of 1 MB, kept small so the suite stays fast).
+    {"LineOf10MB", NoFileSystem,
+     [](const ScratchDir& dir) {
+       WriteFile(dir / "long.pas", LongLine);
+       return std::string();
+     },
+     {"long"}, {}, "", {}, 0, "Processed: 1 Lines (1 Pages)\r\n",
+     Listed("LONG.QRF", [] { return ListingOf({LongLine}, " last 1"); }, {"long.pas"})},
+    {"IdentifierOf1MB", NoFileSystem,
+     [](const ScratchDir& dir) {
+       WriteFile(dir / "long.pas", LongIdentifier);
+       return std::string();
+     },
+     {"long"}, {}, "", {}, 0, "Processed: 1 Lines (1 Pages)\r\n",
+     Listed("LONG.QRF", [] { return ListingOf({LongIdentifier}, " " + std::string(20, 'a') + " 1"); },
+            {"long.pas"})},
+    {"MoreThan65535Lines", NoFileSystem,
+     [](const ScratchDir& dir) {
+       WriteFile(dir / "many.pas", CountedLines(70000));
+       return std::string();
+     },
+     {"many"}, {}, "", {}, 0, "Processed: 70001 Lines (1167 Pages)\r\n",
+     Listed("MANY.QRF", [] { return CountedListing(70000); }, {"many.pas"})},
+};
+// clang-format on
+
+class Fault : public testing::TestWithParam<Case> {};
+
+TEST_P(Fault, EndsAsItShouldAndKeepsWhatItShould) {
+  const Case& c = GetParam();
+  ScratchDir dir;
+  std::unique_ptr<QrfTest::SmallFileSystem> disk;
+  if (c.fileSystem) {
+    disk = std::make_unique<QrfTest::SmallFileSystem>(dir / "disk", c.fileSystem);
+    if (!disk->Mounted()) GTEST_SKIP() << disk->Why();
+  }
+  const std::string unavailable = c.setUp(dir);
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  ChildOptions options = c.options;
+  options.directory = dir.Path();
+  ChildRun run(c.args, options);
+  run.Type(c.keys);
+  if (c.during) c.during(run, dir);
+  run.EndInput();
+  EXPECT_EQ(QrfTest::ExitCode(run.Wait()), c.status) << run.Output();
+  EXPECT_NE(run.Output().find(c.console), std::string::npos) << run.Output();
+  c.kept(dir);
+  EXPECT_EQ(QrfTest::TemporaryFiles(dir.Path()), Names{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Fault, testing::ValuesIn(Cases),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+}  // namespace
