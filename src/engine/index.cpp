@@ -34,12 +34,6 @@ inline const unsigned char* BlockOf(const unsigned char* inBlock, unsigned cls) 
                                                 ~(uintptr_t{BlockSize(cls)} - 1));
 }
 
-inline uint64_t Load64(const unsigned char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 // Base-128, low groups first: the high bit of a byte says that more follow.
 inline unsigned char* PutVarint(unsigned char* p, uint32_t value) {
   while (value >= 0x80) {

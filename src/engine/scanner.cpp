@@ -192,6 +192,10 @@ __attribute__((always_inline)) inline BlockBits Classify(const unsigned char* p)
 }  // namespace sse2
 
 // The same loop with AVX2 code throughout, used where the processor has it.
+// GCC compiles it for AVX2 alone; other compilers (clang, in the fuzzing
+// build) keep to SSE2.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QRF_SCAN_AVX2 1
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
@@ -238,6 +242,7 @@ __attribute__((always_inline)) inline BlockBits Classify(const unsigned char* p)
 }  // namespace avx2
 
 #pragma GCC pop_options
+#endif
 
 #endif
 
@@ -253,7 +258,9 @@ struct ScanFunctions {
 ScanFunctions BestFunctions() {
 #if defined(__x86_64__)
   __builtin_cpu_init();
+#if defined(QRF_SCAN_AVX2)
   if (__builtin_cpu_supports("avx2")) return {avx2::Scan, avx2::Survey};
+#endif
   return {sse2::Scan, sse2::Survey};
 #else
   return {plain::Scan, plain::Survey};
