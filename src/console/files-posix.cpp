@@ -182,6 +182,27 @@ uint16_t OpenExisting(FileRec& f, std::string_view name, int flags) {
 }  // namespace
 
 uint16_t TryOpen(FileRec& f, std::string_view name) {
+  struct stat st;
+  const std::string path = HostPathOf(name);
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISFIFO(st.st_mode)) {
+      // Opened and closed, a FIFO would end its reader's wait with nothing
+      // before the listing is written into it.
+      f = FileRec{};
+      f.Name = std::string(name);
+      f.HostPath = path;
+      if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) return Fail(f, errno);
+      return IoOk;
+    }
+    // A block device or a socket cannot take a listing: it is neither
+    // written in place nor replaced.
+    if (S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode)) {
+      f = FileRec{};
+      f.Name = std::string(name);
+      f.HostPath = path;
+      return Fail(f, EACCES);
+    }
+  }
   return OpenExisting(f, name, O_RDWR);
 }
 

@@ -50,8 +50,10 @@ struct FileRec {
 // The host path of a DOS name (see above).
 std::string HostPathOf(std::string_view dosName);
 
-// Opens an existing file for reading and writing. Fails for a directory and
-// for a read-only file: one without any write permission bit, even for root.
+// Opens an existing file for reading and writing. Fails for a directory, a
+// block device, a socket and a read-only file: one without any write
+// permission bit, even for root. A FIFO is not opened (that would end the
+// wait of its reader): only its permissions are checked.
 uint16_t TryOpen(FileRec& f, std::string_view name);
 // Opens an existing file for reading only; fails for a directory. A FIFO is
 // only checked for the right to read it and left unopened (Handle -1): an

@@ -6,11 +6,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -308,6 +312,86 @@ const Case Cases[] = {
      {"demo", "ro/out"}, {.user = QrfTest::OrdinaryUser}, "y", {}, 252,
      "QRF Error : Write error on \"RO/OUT.QRF\": Permission denied.\r\nQRF Aborted.\r\n",
      EarlierKept("ro/OUT.QRF", {})},
+
+    // Listings that are not regular files: a device or a pipe is written in
+    // place and stays what it is; a folder, a block device or a socket is
+    // refused at the negotiation and never replaced.
+    {"ListingIsACharacterDevice", NoFileSystem,
+     [](const ScratchDir& dir) {
+       if (geteuid() != 0) return std::string("needs root to make a device node");
+       mknod((dir / "NUL").c_str(), S_IFCHR | 0666, makedev(1, 3));  // what /dev/null is
+       return DemoSource(dir);
+     },
+     {"demo", "nul."}, {}, "y", {}, 0, "exists, Overwrite ? [Y,n,Esc] : Yes\r\n",
+     [](const ScratchDir& dir) {
+       struct stat st {};
+       EXPECT_EQ(stat((dir / "NUL").c_str(), &st), 0);
+       EXPECT_TRUE(S_ISCHR(st.st_mode));
+       EXPECT_EQ(ListDir(dir.Path()), (Names{"NUL", "demo.pas"}));
+     }},
+    {"ListingIsAPipeWithAReader", NoFileSystem,
+     [](const ScratchDir& dir) {
+       mkfifo((dir / "OUT.QRF").c_str(), 0666);
+       return DemoSource(dir);
+     },
+     {"demo", "out"}, {}, "y",
+     [](ChildRun&, const ScratchDir& dir) {
+       EXPECT_EQ(ReadFile(dir / "OUT.QRF"), DemoListing);  // the reader: the whole listing
+     },
+     0, "exists, Overwrite ? [Y,n,Esc] : Yes\r\n",
+     [](const ScratchDir& dir) {
+       struct stat st {};
+       EXPECT_EQ(stat((dir / "OUT.QRF").c_str(), &st), 0);
+       EXPECT_TRUE(S_ISFIFO(st.st_mode));
+     }},
+    {"ListingIsABlockDevice", NoFileSystem,
+     [](const ScratchDir& dir) {
+       if (geteuid() != 0) return std::string("needs root to make a device node");
+       mknod((dir / "BLK").c_str(), S_IFBLK | 0666, makedev(7, 0));  // a loop device
+       return DemoSource(dir);
+     },
+     {"demo", "blk."}, {}, "\x1b", {}, 253,
+     "Can't open \"BLK.\" for output (Bad path or File is ReadOnly).\r\n",
+     [](const ScratchDir& dir) {
+       struct stat st {};
+       EXPECT_EQ(stat((dir / "BLK").c_str(), &st), 0);
+       EXPECT_TRUE(S_ISBLK(st.st_mode));
+     }},
+    {"ListingIsASocket", NoFileSystem,
+     [](const ScratchDir& dir) {
+       const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+       sockaddr_un address{};
+       address.sun_family = AF_UNIX;
+       const std::string path = dir / "SOCK";
+       if (path.size() >= sizeof address.sun_path) return std::string("folder name too long");
+       std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+       bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+       close(fd);
+       return DemoSource(dir);
+     },
+     {"demo", "sock."}, {}, "\x1b", {}, 253,
+     "Can't open \"SOCK.\" for output (Bad path or File is ReadOnly).\r\n",
+     [](const ScratchDir& dir) {
+       struct stat st {};
+       EXPECT_EQ(stat((dir / "SOCK").c_str(), &st), 0);
+       EXPECT_TRUE(S_ISSOCK(st.st_mode));
+     }},
+    {"ListingIsAFolder", NoFileSystem,
+     [](const ScratchDir& dir) {
+       mkdir((dir / "OUT.QRF").c_str(), 0755);
+       return DemoSource(dir);
+     },
+     {"demo", "out"}, {}, "\x1b", {}, 253,
+     "Can't open \"OUT.QRF\" for output (Bad path or File is ReadOnly).\r\n",
+     Holds({"OUT.QRF", "demo.pas"})},
+    // The longest names the file system takes: the temporary listing fits too.
+    {"ListingNameOf251Characters", NoFileSystem, DemoSource,
+     {"demo", std::string(247, 'L') + ".QRF"}, {}, "", {}, 0, "QRF Completed.\r\n",
+     Listed(std::string(247, 'L') + ".QRF", [] { return DemoListing; }, {"demo.pas"})},
+    // An endless line whose listing cannot be written: the run ends at once.
+    {"EndlessLineWithAFailingWrite", NoFileSystem, DemoSource,
+     {"/dev/zero.", "out"}, {.fileSizeLimit = 1 << 16}, "", {}, 252,
+     "QRF Error : Write error on \"OUT.QRF\": File too large.\r\n", Holds({"demo.pas"})},
 
     // Sizes beyond every buffer and every 16-bit count (a line of 10 MB and
     // an identifier of 1 MB, kept small so the suite stays fast).
