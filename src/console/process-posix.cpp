@@ -126,6 +126,11 @@ void StopHere() {
   Run(State().consoleHooks.resume);
 }
 
+// The report of a mapped listing's failed write, made before the handler
+// may need it (NoteMappedListing); the length 0 when no listing is mapped.
+char mappedReport[512];
+volatile sig_atomic_t mappedReportLength = 0;
+
 void OnFatalSignal(int signo) {
   GiveBackTerminalFromSignal();
   for (auto& path : unfinished) {
@@ -133,6 +138,12 @@ void OnFatalSignal(int signo) {
     // The rest of the path is read after its first byte (see RegisterUnfinishedFile).
     std::atomic_signal_fence(std::memory_order_acquire);
     unlink(path);
+  }
+  if (signo == SIGBUS && mappedReportLength > 0) {
+    // A page of the mapped listing found no room on the file system.
+    const ssize_t ignored = write(STDOUT_FILENO, mappedReport, mappedReportLength);
+    (void)ignored;  // nothing is left to report a failed report to
+    _exit(252);
   }
   RaiseWithDefault(signo);
 }
@@ -142,6 +153,17 @@ void OnMemoryExhausted() {
 }
 
 }  // namespace
+
+void NoteMappedListing(std::string_view dosName) {
+  mappedReportLength = 0;
+  if (dosName.empty()) return;
+  const std::string report = "QRF Error : Write error on \"" + std::string(dosName) +
+                             "\": No space left on device.\r\nQRF Aborted.\r\n";
+  if (report.size() > sizeof mappedReport) return;
+  std::memcpy(mappedReport, report.data(), report.size());
+  std::atomic_signal_fence(std::memory_order_release);
+  mappedReportLength = static_cast<sig_atomic_t>(report.size());
+}
 
 void OpenStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

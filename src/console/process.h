@@ -81,4 +81,11 @@ bool BreakPending();
 void RegisterUnfinishedFile(const std::string& hostPath);
 void ForgetUnfinishedFile(const std::string& hostPath);
 
+// The listing `dosName` is being written through memory mappings: a bus
+// error from now on is its write failing for want of room, and ends the run
+// as a failed write does ("Write error on "NAME": No space left on
+// device.", status 252) instead of by the signal. The empty name: no such
+// listing any more.
+void NoteMappedListing(std::string_view dosName);
+
 }  // namespace Console

@@ -171,6 +171,7 @@ void TextDiscard(TextFile& f) {
     MemoryDiscard(f);
     return;
   }
+  if (f.Writing) NoteMappedListing({});
   if (f.Handle >= 0) close(f.Handle);
   f.Handle = -1;
   if (!f.TempPath.empty()) {
@@ -182,6 +183,7 @@ void TextDiscard(TextFile& f) {
 
 uint16_t TextClose(TextFile& f) {
   if (f.Memory) return MemoryClose(f);
+  if (f.Writing) NoteMappedListing({});
   if (f.Handle < 0) return f.Status ? f.Status : IoNotOpen;
   if (!f.Writing) {
     close(f.Handle);
@@ -225,6 +227,8 @@ int TextSetSize(const TextFile& f, uint64_t size) {
   while (ftruncate(f.Handle, static_cast<off_t>(size)) != 0) {
     if (errno != EINTR) return errno;
   }
+  // Sized, a listing is written through mapped windows.
+  if (f.Writing) NoteMappedListing(f.Name);
   return 0;
 }
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "console/process.h"
+#include "console/textfile.h"
 #include "fault_run.h"
 #include "support/run_qrf.h"
 
@@ -446,5 +448,33 @@ TEST_P(Fault, EndsAsItShouldAndKeepsWhatItShould) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Fault, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// The run in threads writes its listing through memory mappings, after a
+// check that the file system has room. Should another process take that
+// room meanwhile, the first page without room raises a bus error: the run
+// reports it as the failed write it is and removes the temporary listing.
+TEST(MappedListing, AFileSystemThatFillsMeanwhileIsAWriteError) {
+  ScratchDir dir;
+  QrfTest::SmallFileSystem disk(dir / "disk", "size=64k");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  EXPECT_EXIT(
+      {
+        Console::InstallProcessHandlers();
+        Console::TextFile listing;
+        if (Console::TextCreate(listing, dir / "disk/OUT.QRF") != 0) std::exit(1);
+        constexpr size_t size = 1 << 20;  // far more than the file system holds
+        if (Console::TextSetSize(listing, size) != 0) std::exit(2);
+        Console::TextWindow window;
+        if (Console::TextMapWindow(listing, 0, size, window) != 0) std::exit(3);
+        std::memset(window.Data, 'x', size);
+        std::exit(4);  // not reached: the bus error ends the run
+      },
+      testing::ExitedWithCode(252), "");
+  EXPECT_EQ(ListDir(dir / "disk"), Names{});
+}
 
 }  // namespace
