@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/plain_listing.h"
 #include "support/run_qrf.h"
 
 namespace {
@@ -24,6 +25,19 @@ TEST(Listing, MatchesEveryGoldenCase) {
     const auto run = RunQrf({"in.pas", "out.lst"}, {.directory = dir.Path()});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(ReadFile(dir / "OUT.LST"), ReadFile(cases + "/" + name + "/expected.lst"));
+  }
+}
+
+// The plain model that the engine's fuzzer checks against gives every
+// golden listing too.
+TEST(Listing, PlainModelMatchesEveryGoldenCase) {
+  const std::string cases = QrfTest::SourceDir() + "/tests/listing";
+  const auto names = QrfTest::ListDir(cases);
+  ASSERT_FALSE(names.empty()) << cases;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(QrfTest::ListPlainly(ReadFile(cases + "/" + name + "/in.pas")).text,
+              ReadFile(cases + "/" + name + "/expected.lst"));
   }
 }
 

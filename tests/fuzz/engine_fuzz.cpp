@@ -1,0 +1,302 @@
+// The scanner, index and report on arbitrary bytes. Each input is listed in
+// one thread with the files held in memory; its listing must be byte for
+// byte that of the plain model (tests/support/plain_listing.h), and must
+// hold, checked on its own: one numbered line for each source line, each
+// source line unchanged behind its number, the report's keys strictly
+// ascending, every reference a line of the source, no occurrence counted
+// twice and none left out. Then the same source is listed in threads from a
+// scratch file, with chunks cut where the input says, and that listing must
+// equal the one of the run in one thread.
+//
+// The input: a byte that chooses the threads and the number of cuts, a byte
+// that places the cuts, then the source (at most 64 KiB of it).
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/con.h"
+#include "console/display.h"
+#include "console/textfile.h"
+#include "engine/job.h"
+#include "engine/parallel.h"
+#include "engine/runstate.h"
+#include "support/plain_listing.h"
+
+namespace {
+
+constexpr size_t MaxSource = 64 * 1024;
+
+void Check(bool holds) {
+  if (!holds) std::abort();
+}
+
+// A display that shows nothing.
+class NoDisplay final : public Console::Display {
+ public:
+  void Chars(std::string_view) override {}
+  void CarriageReturn() override {}
+  void LineFeed(bool) override {}
+  void Backspace() override {}
+  void ClearToEol() override {}
+  void Bell() override {}
+  void Sync() override {}
+  void Flush() override {}
+  void Restore() override {}
+  void Resume() override {}
+};
+
+// One scratch folder for the whole run, in memory where the host has a
+// file system there, removed with its two files at the end.
+const std::string& Scratch() {
+  static const std::string dir = [] {
+    std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm/qrf-fuzz-engine-XXXXXX"
+                                                        : "/tmp/qrf-fuzz-engine-XXXXXX";
+    Check(mkdtemp(pattern.data()) != nullptr);
+    return pattern;
+  }();
+  static const bool removed = [] {
+    return std::atexit([] {
+             unlink((Scratch() + "/in.pas").c_str());
+             unlink((Scratch() + "/out.lst").c_str());
+             rmdir(Scratch().c_str());
+           }) == 0;
+  }();
+  (void)removed;
+  return dir;
+}
+
+void WriteWhole(const std::string& path, std::string_view bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  Check(fd >= 0);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    Check(n > 0);
+    done += static_cast<size_t>(n);
+  }
+  Check(close(fd) == 0);
+}
+
+std::string ReadWhole(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  Check(fd >= 0);
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    Check(n >= 0);
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return bytes;
+}
+
+// Both phases in one thread, the files held in memory.
+std::string ListInMemory(const std::string& source) {
+  Console::MemoryFiles files;
+  files.texts["IN.PAS"] = source;
+  Console::UseMemoryFiles(&files);
+  Qrf::ResetRunState();
+  Check(Console::TextOpenRead(Qrf::Source, "IN.PAS") == 0);
+  Check(Console::TextCreate(Qrf::Listing, "OUT.LST") == 0);
+  Qrf::ListingPhase();
+  Qrf::ReportPhase();
+  Check(Console::TextClose(Qrf::Listing) == 0);
+  Console::TextClose(Qrf::Source);
+  Console::UseMemoryFiles(nullptr);
+  return files.texts["OUT.LST"];
+}
+
+// The run in threads on the source written to the scratch folder.
+std::string ListInThreads(const std::string& source, const Qrf::ParallelSettings& settings) {
+  const std::string in = Scratch() + "/in.pas", out = Scratch() + "/out.lst";
+  WriteWhole(in, source);
+  Qrf::ResetRunState();
+  Check(Console::TextOpenRead(Qrf::Source, in) == 0);
+  Check(Console::TextCreate(Qrf::Listing, out) == 0);
+  Check(Qrf::ParallelJob(settings));
+  Check(Console::TextClose(Qrf::Listing) == 0);
+  Console::TextClose(Qrf::Source);
+  return ReadWhole(out);
+}
+
+bool IsStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return upper;
+}
+
+// How often `key` stands in `text`, overlapping places counted too.
+size_t Occurrences(std::string_view text, std::string_view key) {
+  size_t count = 0;
+  for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1))
+    ++count;
+  return count;
+}
+
+// The blank-separated words of a report line.
+std::vector<std::string_view> Words(std::string_view row) {
+  std::vector<std::string_view> words;
+  size_t at = 0;
+  while (at < row.size()) {
+    while (at < row.size() && row[at] == ' ') ++at;
+    size_t end = at;
+    while (end < row.size() && row[end] != ' ') ++end;
+    if (end > at) words.push_back(row.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+// The listing's invariants, taken from the source and the listing alone
+// (the model lends only the count of identifiers that are not reserved).
+void CheckInvariants(std::string_view source, std::string_view listing, size_t occurrences) {
+  const size_t eof = source.find('\x1a');
+  const std::string_view text = eof == std::string_view::npos ? source : source.substr(0, eof);
+
+  std::vector<std::string_view> rows;
+  for (size_t at = 0; at < listing.size();) {
+    const size_t end = listing.find("\r\n", at);
+    Check(end != std::string_view::npos);
+    rows.push_back(listing.substr(at, end - at));
+    at = end + 2;
+  }
+
+  // The numbered lines: as many as the source has line ends, and one more
+  // for a last line without one; each the source line behind its number.
+  size_t lines = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\n' || text[at] == '\r') ++lines;
+    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+  }
+  if (!text.empty() && text.back() != '\r' && text.back() != '\n') ++lines;
+  Check(rows.size() >= lines + 6);
+  size_t at = 0;
+  for (size_t i = 0; i < lines; ++i) {
+    const std::string_view row = rows[i];
+    const std::string number = std::to_string(i + 1);
+    Check(row.size() >= 7 &&
+          row.substr(0, 7) == std::string(6 - number.size(), ' ') + number + " ");
+    const std::string_view line = row.substr(7);
+    Check(text.substr(at, line.size()) == line);
+    at += line.size();
+    if (at < text.size()) {
+      Check(text[at] == '\r' || text[at] == '\n');
+      at += text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+    }
+  }
+  Check(at == text.size());
+
+  // The section around the entries.
+  Check(rows[lines].empty() && rows[lines + 1].empty());
+  Check(rows[lines + 2] == " --- Cross Reference listing" && rows[lines + 3].empty());
+  Check(rows[rows.size() - 2].empty());
+  Check(rows.back().starts_with(" --- Produced by QRF "));
+
+  // The entries: keys strictly ascending, references ascending within the
+  // lines of the source, no reference more often on a line than its key
+  // stands there, and every occurrence there.
+  std::string lastKey;
+  bool first = true;
+  size_t references = 0;
+  std::string key;
+  uint32_t lastLine = 0;
+  size_t sameLine = 0, available = 0;
+  std::vector<std::string> upperLines(lines + 1);  // upper-cased when first needed
+  auto lineOf = [&](uint32_t number) -> const std::string& {
+    std::string& upper = upperLines[number];
+    if (upper.empty()) upper = Upper(rows[number - 1].substr(7));
+    return upper;
+  };
+  for (size_t r = lines + 4; r + 2 < rows.size(); ++r) {
+    const std::string_view row = rows[r];
+    Check(row.size() <= 80 && !row.empty() && row[0] == ' ');
+    const auto words = Words(row);
+    Check(!words.empty());
+    size_t w = 0;
+    if (IsStart(words[0][0])) {
+      Check(words[0].size() <= 20);
+      for (char c : words[0]) Check(IsStart(c) || IsDigit(c));
+      key = Upper(words[0]);
+      Check(first || lastKey < key);
+      lastKey = key;
+      first = false;
+      lastLine = 0;
+      w = 1;
+      Check(words.size() > 1);
+    } else {
+      Check(!first);
+    }
+    for (; w < words.size(); ++w) {
+      for (char c : words[w]) Check(IsDigit(c));
+      Check(words[w].size() <= 6 && words[w][0] != '0');
+      const auto line = static_cast<uint32_t>(std::stoul(std::string(words[w])));
+      Check(line >= 1 && line <= lines && line >= lastLine);
+      if (line == lastLine) {
+        Check(++sameLine <= available);
+      } else {
+        sameLine = 1;
+        available = Occurrences(lineOf(line), key);
+        Check(available >= 1);
+      }
+      lastLine = line;
+      ++references;
+    }
+  }
+  Check(references == occurrences);
+}
+
+uint64_t Mix(uint64_t x) {
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
+bool started = false;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  if (!started) {
+    Console::StartConsoleOn(std::make_unique<NoDisplay>());
+    started = true;
+  }
+  const uint8_t shape = data[0], place = data[1];
+  const std::string source(reinterpret_cast<const char*>(data + 2),
+                           std::min<size_t>(size - 2, MaxSource));
+
+  const QrfTest::PlainListing model = QrfTest::ListPlainly(source);
+  const std::string listing = ListInMemory(source);
+  Check(listing == model.text);
+  CheckInvariants(source, listing, model.occurrences);
+
+  if (source.empty()) return 0;
+  // 2 to 4 threads, 1 to 4 cuts anywhere in the source.
+  Qrf::ParallelSettings settings{.threads = 2u + shape % 3u, .minimumSize = 0, .cuts = {}};
+  const unsigned cuts = 1u + (shape / 3u) % 4u;
+  for (unsigned k = 0; k < cuts; ++k)
+    settings.cuts.push_back(Mix(place * 8u + k) % (source.size() + 1));
+  std::sort(settings.cuts.begin(), settings.cuts.end());
+  Check(ListInThreads(source, settings) == listing);
+  return 0;
+}
