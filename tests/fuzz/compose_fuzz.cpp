@@ -7,12 +7,11 @@
 #include <string>
 
 #include "filesel/compose.h"
+#include "fuzz_support.h"
 
 namespace {
 
-void Check(bool holds) {
-  if (!holds) std::abort();
-}
+using FuzzSupport::Check;
 
 std::string Upper(std::string text) {
   for (char& c : text)

@@ -12,6 +12,7 @@
 #include "console/display.h"
 #include "console/keyboard.h"
 #include "console/sound.h"
+#include "fuzz_support.h"
 #include "keyinput/getinp.h"
 #include "pc/memory.h"
 #include "pc/timer.h"
@@ -19,24 +20,8 @@
 
 namespace {
 
-void Check(bool holds) {
-  if (!holds) std::abort();
-}
-
-// A display that shows nothing.
-class NoDisplay final : public Console::Display {
- public:
-  void Chars(std::string_view) override {}
-  void CarriageReturn() override {}
-  void LineFeed(bool) override {}
-  void Backspace() override {}
-  void ClearToEol() override {}
-  void Bell() override {}
-  void Sync() override {}
-  void Flush() override {}
-  void Restore() override {}
-  void Resume() override {}
-};
+using FuzzSupport::Check;
+using FuzzSupport::NoDisplay;
 
 bool started = false;
 

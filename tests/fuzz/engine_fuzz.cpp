@@ -29,30 +29,15 @@
 #include "engine/job.h"
 #include "engine/parallel.h"
 #include "engine/runstate.h"
+#include "fuzz_support.h"
 #include "support/plain_listing.h"
 
 namespace {
 
+using FuzzSupport::Check;
+using FuzzSupport::NoDisplay;
+
 constexpr size_t MaxSource = 64 * 1024;
-
-void Check(bool holds) {
-  if (!holds) std::abort();
-}
-
-// A display that shows nothing.
-class NoDisplay final : public Console::Display {
- public:
-  void Chars(std::string_view) override {}
-  void CarriageReturn() override {}
-  void LineFeed(bool) override {}
-  void Backspace() override {}
-  void ClearToEol() override {}
-  void Bell() override {}
-  void Sync() override {}
-  void Flush() override {}
-  void Restore() override {}
-  void Resume() override {}
-};
 
 // One scratch folder for the whole run, in memory where the host has a
 // file system there, removed with its two files at the end.

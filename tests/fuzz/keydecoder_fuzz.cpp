@@ -19,17 +19,16 @@
 #include <string_view>
 
 #include "console/keydecoder.h"
+#include "fuzz_support.h"
 #include "pc/codepage.h"
 
 namespace {
 
+using FuzzSupport::Check;
+
 using Console::KeyDecoder;
 using Console::KeyDecoderSetup;
 using Console::TerminalFamily;
-
-void Check(bool holds) {
-  if (!holds) std::abort();
-}
 
 // The scan codes of the PC's extended keys that a terminal can send: Ctrl-@,
 // Shift-Tab, Alt with a letter, digit or punctuation, F1 to F12 alone and

@@ -16,12 +16,11 @@
 
 #include "console/files.h"
 #include "console/process.h"
+#include "fuzz_support.h"
 
 namespace {
 
-void Check(bool holds) {
-  if (!holds) std::abort();
-}
+using FuzzSupport::Check;
 
 // One scratch folder for the whole run, removed at its end.
 const std::string& Scratch() {
