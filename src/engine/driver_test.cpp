@@ -15,6 +15,7 @@
 #include "engine/job.h"
 #include "engine/runstate.h"
 #include "engine/test_listing.h"
+#include "support/child_run.h"
 #include "support/run_qrf.h"
 
 namespace {
@@ -226,34 +227,13 @@ TEST(Run, CtrlBreakEndsARunInThreads) {
   while (source.size() < (60u << 20)) source += ManyLines(10000);
   WriteFile(dir / "big.pas", source);
   source.clear();
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    const int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, STDIN_FILENO);
-    if (chdir(dir.Path().c_str()) != 0) _exit(120);
-    const std::string binary = QrfTest::BinaryPath();
-    execl(binary.c_str(), binary.c_str(), "big", nullptr);
-    _exit(121);
-  }
-  close(out[1]);
-  bool started = false;
-  for (int i = 0; i < 5000 && !started; ++i) {
-    for (const auto& name : ListDir(dir.Path()))
-      if (name.rfind(".BIG.QRF.", 0) == 0) started = true;
-    if (!started) std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  EXPECT_TRUE(started) << "the temporary listing never appeared";
-  kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::string output;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
-  close(out[0]);
+  QrfTest::ChildRun run({"big"}, {.directory = dir.Path()});
+  run.EndInput();
+  EXPECT_TRUE(QrfTest::WaitForTemporaryListing(dir.Path()))
+      << "the temporary listing never appeared";
+  kill(run.Pid(), SIGINT);
+  const int status = run.Wait();
+  const std::string& output = run.Output();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255) << output;
   EXPECT_EQ(output.substr(output.size() - 4), "^C\r\n");
@@ -304,34 +284,15 @@ Signalled SignalDuringListing(int signo) {
   Signalled result;
   ScratchDir dir;
   EXPECT_EQ(mkfifo((dir / "pipe.pas").c_str(), 0644), 0);
-  int out[2];
-  if (pipe(out) != 0) return result;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    const int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, STDIN_FILENO);
-    if (chdir(dir.Path().c_str()) != 0) _exit(120);
-    const std::string binary = QrfTest::BinaryPath();
-    execl(binary.c_str(), binary.c_str(), "pipe", nullptr);
-    _exit(121);
-  }
-  close(out[1]);
+  QrfTest::ChildRun run({"pipe"}, {.directory = dir.Path()});
+  run.EndInput();
   const int writer = open((dir / "pipe.pas").c_str(), O_WRONLY);
-  bool started = false;
-  for (int i = 0; i < 500 && !started; ++i) {
-    for (const auto& name : ListDir(dir.Path()))
-      if (name.rfind(".PIPE.QRF.", 0) == 0) started = true;
-    if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(started) << "the temporary listing never appeared";
-  kill(pid, signo);
-  waitpid(pid, &result.status, 0);
+  EXPECT_TRUE(QrfTest::WaitForTemporaryListing(dir.Path()))
+      << "the temporary listing never appeared";
+  kill(run.Pid(), signo);
+  result.status = run.Wait();
   close(writer);
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, n);
-  close(out[0]);
+  result.output = run.Output();
   result.files = ListDir(dir.Path());
   return result;
 }

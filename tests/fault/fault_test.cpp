@@ -22,7 +22,7 @@
 
 #include "console/process.h"
 #include "console/textfile.h"
-#include "fault_run.h"
+#include "support/child_run.h"
 #include "support/run_qrf.h"
 
 namespace {

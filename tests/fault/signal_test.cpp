@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "fault_run.h"
+#include "support/child_run.h"
 #include "pty_run.h"
 #include "support/run_qrf.h"
 #include "vt_screen.h"

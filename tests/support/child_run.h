@@ -1,4 +1,4 @@
-// Test support for the fault tests: a run of qrf as a child whose standard
+// Test support: a run of qrf as a child whose standard
 // streams the test holds (pipes it can write keys into and read the console
 // from at any time, or descriptors left closed), with its signals at their
 // defaults and no core files; and a small file system mounted for a run.
