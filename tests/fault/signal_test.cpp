@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "support/child_run.h"
 #include "pty_run.h"
+#include "support/child_run.h"
 #include "support/run_qrf.h"
 #include "vt_screen.h"
 
