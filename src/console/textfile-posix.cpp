@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -151,13 +152,20 @@ uint16_t TextCreate(TextFile& f, std::string_view name) {
   const size_t longest = nameMax > 8 ? static_cast<size_t>(nameMax) - 8 : 247;
   if (base.size() > longest) base.resize(longest);
   std::string temp = directory + "/." + base + ".XXXXXX";
+  // No signal between the file's making and its registration: a handler
+  // that ran there would end the process and leave the file behind.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
   f.Handle = mkostemp(temp.data(), O_CLOEXEC);
+  const int made = errno;
+  if (f.Handle >= 0) RegisterUnfinishedFile(temp);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   if (f.Handle < 0) {
-    SetFailure(f, StatusOfErrno(errno), errno);
+    SetFailure(f, StatusOfErrno(made), made);
     return f.Status;
   }
   f.TempPath = temp;
-  RegisterUnfinishedFile(f.TempPath);
   if (fchmod(f.Handle, replacing ? (old.st_mode & 07777) : NewFileMode()) != 0) {
     // Deliberately not a failure: the listing is still written whole, only
     // with the owner-only mode of a new temporary file.
