@@ -291,15 +291,19 @@ void ReportBreak() {
   ExitProcess(number);
 }
 
-}  // namespace
-
-void StartConsoleOn(std::unique_ptr<Display> display, bool terminal) {
-  // The console's part in the ends of the process and its stops.
+// The console's part in the ends of the process and its stops.
+void SetTheConsolesEnds() {
   SetConsoleHooks({.stop = StopConsole,
                    .suspend = SuspendConsole,
                    .resume = ResumeConsole,
                    .breakReport = ReportBreak});
   Pc::SetRunErrorEnd(EndForRunError);
+}
+
+}  // namespace
+
+void StartConsoleOn(std::unique_ptr<Display> display, bool terminal) {
+  SetTheConsolesEnds();
   ConsoleState& s = State();
   if (s.display) StopConsole();
   s = ConsoleState{};
@@ -315,6 +319,9 @@ void StartConsole() {
   // sequences.
   const bool taken = InputIsTerminal() || OutputIsTerminal();
   const bool drawn = OutputIsTerminal() && !TerminalIsDumb();
+  // Ends from here on give the terminal back, the cursor question's too.
+  SetTheConsolesEnds();
+  State().terminalTaken = taken;
   Pc::SetAdapterMode(TerminalShowsColours(TerminalName()) ? Pc::ColourTextMode
                                                           : Pc::MonochromeTextMode);
   if (taken) TakeTerminal();
@@ -331,11 +338,14 @@ bool ConsoleIsTerminal() {
 
 void StopConsole() {
   ConsoleState& s = State();
-  if (!s.display) return;
-  Told().Sync();
-  s.display->Restore();
-  Told().Flush();
-  s.display.reset();
+  if (s.display) {
+    Told().Sync();
+    s.display->Restore();
+    Told().Flush();
+    s.display.reset();
+  }
+  // Also when the display never started (an end while the terminal was
+  // asked for its cursor style).
   if (s.terminalTaken) GiveBackTerminal();
   s.terminal = s.terminalTaken = false;
 }
