@@ -1,5 +1,7 @@
 #include "engine/index.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -44,6 +46,33 @@ inline unsigned char* PutVarint(unsigned char* p, uint32_t value) {
   return p;
 }
 
+// Tables of at least 2 MiB are mapped on their own, aligned to 2 MiB and
+// marked for huge pages: the probes of a large table, scattered over it,
+// then miss the address cache far less often. Smaller ones come from malloc.
+constexpr size_t HugePage = size_t{2} << 20;
+
+void* AllocateSlots(size_t bytes) {
+  if (bytes < HugePage) return std::malloc(bytes);
+  void* mapped =
+      mmap(nullptr, bytes + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (start + HugePage - 1) & ~(uintptr_t{HugePage} - 1);
+  if (aligned > start) munmap(mapped, aligned - start);
+  if (const uintptr_t after = start + bytes + HugePage - (aligned + bytes); after > 0)
+    munmap(reinterpret_cast<void*>(aligned + bytes), after);
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void FreeSlots(void* slots, size_t bytes) {
+  if (bytes < HugePage) {
+    std::free(slots);
+  } else {
+    munmap(slots, bytes);
+  }
+}
+
 }  // namespace
 
 IdentTable::IdentTable(OnNoMemory onNoMemory) : onNoMemory_(onNoMemory) {
@@ -55,7 +84,7 @@ IdentTable::~IdentTable() {
 }
 
 void IdentTable::Clear() {
-  if (slots_ != &emptySlot) std::free(slots_);
+  if (slots_ != &emptySlot) FreeSlots(slots_, (mask_ + 1) * sizeof(IdentSlot));
   slots_ = &emptySlot;
   mask_ = 0;
   shift_ = 63;
@@ -101,7 +130,7 @@ unsigned char* IdentTable::NewBlock(unsigned cls) {
 bool IdentTable::Grow() {
   const size_t oldCount = slots_ == &emptySlot ? 0 : mask_ + 1;
   const size_t count = oldCount ? oldCount * 2 : FirstTableSize;
-  auto* slots = static_cast<IdentSlot*>(std::malloc(count * sizeof(IdentSlot)));
+  auto* slots = static_cast<IdentSlot*>(AllocateSlots(count * sizeof(IdentSlot)));
   if (!slots) {
     NoMemory();
     return false;
@@ -121,7 +150,7 @@ bool IdentTable::Grow() {
     while (slots[j].k0 != 0) j = (j + 1) & mask;
     slots[j] = slot;
   }
-  if (slots_ != &emptySlot) std::free(slots_);
+  if (slots_ != &emptySlot) FreeSlots(slots_, oldCount * sizeof(IdentSlot));
   slots_ = slots;
   mask_ = mask;
   shift_ = shift;
