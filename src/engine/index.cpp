@@ -61,6 +61,8 @@ void* AllocateSlots(size_t bytes) {
   if (aligned > start) munmap(mapped, aligned - start);
   if (const uintptr_t after = start + bytes + HugePage - (aligned + bytes); after > 0)
     munmap(reinterpret_cast<void*>(aligned + bytes), after);
+  // Only a hint: where huge pages are not to be had, the table works as well
+  // in small ones, so a refusal is no failure.
   madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(aligned);
 }
