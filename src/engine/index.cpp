@@ -93,6 +93,7 @@ void IdentTable::Clear() {
   used_ = keyCount_ = 0;
   maxKeyLen_ = 0;
   failed_ = false;
+  for (Key& key : pending_) key.length = 0;
   for (unsigned char* chunk : chunks_) std::free(chunk);
   chunks_.clear();
   std::fill(std::begin(next_), std::end(next_), nullptr);

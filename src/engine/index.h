@@ -69,29 +69,22 @@ class IdentTable {
   // decrease from one call to the next.
   //
   // The occurrence waits in a short queue while its slot is fetched into the
-  // cache: Drain enters what waits, and must come before the table is read.
+  // cache, and is entered when the queue comes round to its place again:
+  // Drain enters what waits, and must come before the table is read.
   void EndIdent(const unsigned char* text, size_t length, uint32_t line) {
     Key key = MakeKey(text, length);
     key.line = line;
     key.length = static_cast<uint32_t>(length < MaxKeyLength ? length : MaxKeyLength + 1);
     __builtin_prefetch(&slots_[(key.hash >> shift_) & mask_]);
-    Key& place = pending_[(pendingFirst_ + pendingCount_) % PendingDepth];
-    if (pendingCount_ == PendingDepth) {
-      // Half-way through the queue the slot is at hand: the block its line
-      // numbers go to is fetched in turn.
-      const Key& half = pending_[(pendingFirst_ + PendingDepth / 2) % PendingDepth];
-      __builtin_prefetch(slots_[(half.hash >> shift_) & mask_].tail);
-      Enter(place);
-      pendingFirst_ = (pendingFirst_ + 1) % PendingDepth;
-    } else {
-      ++pendingCount_;
-    }
+    Key& place = pending_[pendingNext_++ % PendingDepth];
+    if (place.length != 0) Enter(place);
     place = key;
   }
   void Drain() {
-    for (; pendingCount_ > 0; --pendingCount_) {
-      Enter(pending_[pendingFirst_]);
-      pendingFirst_ = (pendingFirst_ + 1) % PendingDepth;
+    for (unsigned n = 0; n < PendingDepth; ++n) {
+      Key& key = pending_[pendingNext_++ % PendingDepth];
+      if (key.length != 0) Enter(key);
+      key.length = 0;
     }
   }
 
@@ -119,8 +112,9 @@ class IdentTable {
     uint32_t k2;
     uint32_t caseBits;  // bit i: character i was a small letter
     uint64_t hash;
-    uint32_t line;    // of the occurrence
-    uint32_t length;  // of the identifier; 21 for any longer than 20
+    uint32_t line;        // of the occurrence
+    uint32_t length = 0;  // of the identifier, 21 for any longer than 20; 0 for a free place
+                          // in the queue
   };
   static Key MakeKey(const unsigned char* text, size_t length);
 
@@ -133,11 +127,20 @@ class IdentTable {
     }
   }
 
-  IdentSlot* Find(const Key& key) const {
-    for (size_t i = (key.hash >> shift_) & mask_;; i = (i + 1) & mask_) {
-      IdentSlot& slot = slots_[i];
-      if (slot.k0 == key.k0 && slot.k1 == key.k1 && slot.k2 == key.k2) return &slot;
-      if (slot.k0 == 0) return nullptr;
+  // A key found beyond its home slot changes places with the key there,
+  // which stays in its run of slots: the keys in use most stay at home.
+  IdentSlot* Find(const Key& key) {
+    const size_t home = (key.hash >> shift_) & mask_;
+    IdentSlot* slot = &slots_[home];
+    if (slot->k0 == key.k0 && slot->k1 == key.k1 && slot->k2 == key.k2) return slot;
+    if (slot->k0 == 0) return nullptr;
+    for (size_t i = (home + 1) & mask_;; i = (i + 1) & mask_) {
+      IdentSlot& other = slots_[i];
+      if (other.k0 == key.k0 && other.k1 == key.k1 && other.k2 == key.k2) {
+        std::swap(other, *slot);
+        return slot;
+      }
+      if (other.k0 == 0) return nullptr;
     }
   }
 
@@ -177,7 +180,7 @@ class IdentTable {
   unsigned char* limit_[9] = {};  // the end of that class's current chunk
   static constexpr unsigned PendingDepth = 16;
   Key pending_[PendingDepth];
-  unsigned pendingFirst_ = 0, pendingCount_ = 0;
+  unsigned pendingNext_ = 0;  // the place of the next occurrence, less the oldest waiting
 };
 
 // A key as the report reads it, 32 bytes: its characters as big-endian
