@@ -273,38 +273,41 @@ struct IndexEntry {
 // The entries of the run's index in ascending key order.
 std::vector<IndexEntry> IndexEntries();
 
-// Every character of the key reaches the top bits that pick the slot.
+// Every character of the key reaches the top bits that pick the slot: the
+// words beyond the first are multiplied apart, so the three products take
+// no longer than one.
 inline uint64_t HashOfKey(uint64_t k0, uint64_t k1, uint32_t k2) {
-  uint64_t h = (k0 ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
-  h = (h ^ (h >> 29) ^ k1) * 0x94D049BB133111EBull;
-  h = (h ^ (h >> 32) ^ k2) * 0x9E3779B97F4A7C15ull;
-  return h;
+  return (k0 ^ (k1 * 0xBF58476D1CE4E5B9ull) ^ (uint64_t{k2} * 0x94D049BB133111EBull)) *
+         0x9E3779B97F4A7C15ull;
 }
+
+// Bytes FFh then zeros: the 16 bytes from KeepFirst + 32 - n keep the
+// first n bytes of 16 and clear the rest (n from -16 to 32).
+alignas(64) inline constexpr unsigned char KeepFirst[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 inline IdentTable::Key IdentTable::MakeKey(const unsigned char* text, size_t length) {
   const uint32_t n = static_cast<uint32_t>(std::min(length, MaxKeyLength));
   Key key;
 #if defined(__SSE2__)
-  // The first 32 bytes; those beyond the key's length become zero, small
-  // letters capitals.
-  const __m128i index0 = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i index1 = _mm_add_epi8(index0, _mm_set1_epi8(16));
-  const __m128i count = _mm_set1_epi8(static_cast<char>(n));
-  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
-  a = _mm_and_si128(a, _mm_cmpgt_epi8(count, index0));
-  b = _mm_and_si128(b, _mm_cmpgt_epi8(count, index1));
-  const __m128i twentyFive = _mm_set1_epi8(25);
-  const __m128i fromA0 = _mm_sub_epi8(a, _mm_set1_epi8('a'));
-  const __m128i fromA1 = _mm_sub_epi8(b, _mm_set1_epi8('a'));
-  const __m128i small0 = _mm_cmpeq_epi8(_mm_min_epu8(fromA0, twentyFive), fromA0);
-  const __m128i small1 = _mm_cmpeq_epi8(_mm_min_epu8(fromA1, twentyFive), fromA1);
-  const __m128i bit5 = _mm_set1_epi8(0x20);
-  a = _mm_sub_epi8(a, _mm_and_si128(small0, bit5));
-  b = _mm_sub_epi8(b, _mm_and_si128(small1, bit5));
-  key.k0 = static_cast<uint64_t>(_mm_cvtsi128_si64(a));
-  key.k1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(a, a)));
-  key.k2 = static_cast<uint32_t>(_mm_cvtsi128_si32(b));
+  // The first 20 bytes; those beyond the key's length become zero. Of the
+  // identifier characters only the small letters lie above 60h: those lose
+  // their 20h bit, and they are the letters the case bits name.
+  const __m128i a =
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(KeepFirst + 32 - n)));
+  const __m128i b =
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16)),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(KeepFirst + 48 - n)));
+  const __m128i above = _mm_set1_epi8(0x60), bit5 = _mm_set1_epi8(0x20);
+  const __m128i small0 = _mm_cmpgt_epi8(a, above);
+  const __m128i small1 = _mm_cmpgt_epi8(b, above);
+  const __m128i upper0 = _mm_xor_si128(a, _mm_and_si128(small0, bit5));
+  const __m128i upper1 = _mm_xor_si128(b, _mm_and_si128(small1, bit5));
+  key.k0 = static_cast<uint64_t>(_mm_cvtsi128_si64(upper0));
+  key.k1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(upper0, upper0)));
+  key.k2 = static_cast<uint32_t>(_mm_cvtsi128_si32(upper1));
   key.caseBits = static_cast<uint32_t>(_mm_movemask_epi8(small0)) |
                  (static_cast<uint32_t>(_mm_movemask_epi8(small1)) << 16);
 #else
