@@ -183,6 +183,22 @@ class IdentTable {
   unsigned pendingNext_ = 0;  // the place of the next occurrence, less the oldest waiting
 };
 
+// The blocks of line numbers: 16 << class bytes each, behind a header of 8
+// (a link to the key's block before, or in its first block the case bits),
+// in chunks of 1 MiB that each hold blocks of one class and begin with it.
+inline constexpr size_t ChunkSize = size_t{1} << 20;
+inline constexpr size_t BlockHeader = 8;
+
+inline size_t BlockSize(unsigned cls) {
+  return size_t{16} << cls;
+}
+
+// The class of the block that holds the byte at `inBlock`.
+inline unsigned ClassOf(const unsigned char* inBlock) {
+  return *reinterpret_cast<const unsigned char*>(reinterpret_cast<uintptr_t>(inBlock) &
+                                                 ~(uintptr_t{ChunkSize} - 1));
+}
+
 // A key as the report reads it, 32 bytes: its characters as big-endian
 // words, which compare as the text does, and its line numbers.
 struct SortedKey {
@@ -232,6 +248,17 @@ class LineReader {
       return true;
     }
     return NextSlowly(byte, line);
+  }
+  // The bytes of the next block of the key's stream (a number may run on
+  // from one block into the next); false when there are no more. For a
+  // reader that decodes the numbers itself, instead of Next.
+  bool NextRun(const unsigned char*& begin, const unsigned char*& end) {
+    if (blocks_.empty()) return false;
+    const unsigned char* block = blocks_.back();
+    blocks_.pop_back();
+    begin = block + BlockHeader;
+    end = blocks_.empty() ? tail_ : block + BlockSize(ClassOf(block));
+    return true;
   }
   // The number of line numbers of a key (counted, not decoded).
   static size_t Count(const unsigned char* lines);
