@@ -14,22 +14,10 @@
 namespace Qrf {
 namespace {
 
-constexpr size_t ChunkSize = size_t{1} << 20;
 constexpr unsigned MaxClass = 8;  // blocks of 16 << class bytes: 16 to 4096
-constexpr size_t BlockHeader = 8;
 constexpr size_t FirstTableSize = 1024;
 
 IdentSlot emptySlot{};  // what a table without keys probes
-
-inline size_t BlockSize(unsigned cls) {
-  return size_t{16} << cls;
-}
-
-// Every chunk begins with the size class of its blocks.
-inline unsigned ClassOf(const unsigned char* inBlock) {
-  return *reinterpret_cast<const unsigned char*>(reinterpret_cast<uintptr_t>(inBlock) &
-                                                 ~(uintptr_t{ChunkSize} - 1));
-}
 
 inline const unsigned char* BlockOf(const unsigned char* inBlock, unsigned cls) {
   return reinterpret_cast<const unsigned char*>(reinterpret_cast<uintptr_t>(inBlock) &
@@ -93,6 +81,7 @@ void IdentTable::Clear() {
   used_ = keyCount_ = 0;
   maxKeyLen_ = 0;
   failed_ = false;
+  for (Key& key : pending_) key.length = 0;
   for (unsigned char* chunk : chunks_) std::free(chunk);
   chunks_.clear();
   std::fill(std::begin(next_), std::end(next_), nullptr);

@@ -69,29 +69,22 @@ class IdentTable {
   // decrease from one call to the next.
   //
   // The occurrence waits in a short queue while its slot is fetched into the
-  // cache: Drain enters what waits, and must come before the table is read.
+  // cache, and is entered when the queue comes round to its place again:
+  // Drain enters what waits, and must come before the table is read.
   void EndIdent(const unsigned char* text, size_t length, uint32_t line) {
     Key key = MakeKey(text, length);
     key.line = line;
     key.length = static_cast<uint32_t>(length < MaxKeyLength ? length : MaxKeyLength + 1);
     __builtin_prefetch(&slots_[(key.hash >> shift_) & mask_]);
-    Key& place = pending_[(pendingFirst_ + pendingCount_) % PendingDepth];
-    if (pendingCount_ == PendingDepth) {
-      // Half-way through the queue the slot is at hand: the block its line
-      // numbers go to is fetched in turn.
-      const Key& half = pending_[(pendingFirst_ + PendingDepth / 2) % PendingDepth];
-      __builtin_prefetch(slots_[(half.hash >> shift_) & mask_].tail);
-      Enter(place);
-      pendingFirst_ = (pendingFirst_ + 1) % PendingDepth;
-    } else {
-      ++pendingCount_;
-    }
+    Key& place = pending_[pendingNext_++ % PendingDepth];
+    if (place.length != 0) Enter(place);
     place = key;
   }
   void Drain() {
-    for (; pendingCount_ > 0; --pendingCount_) {
-      Enter(pending_[pendingFirst_]);
-      pendingFirst_ = (pendingFirst_ + 1) % PendingDepth;
+    for (unsigned n = 0; n < PendingDepth; ++n) {
+      Key& key = pending_[pendingNext_++ % PendingDepth];
+      if (key.length != 0) Enter(key);
+      key.length = 0;
     }
   }
 
@@ -119,8 +112,9 @@ class IdentTable {
     uint32_t k2;
     uint32_t caseBits;  // bit i: character i was a small letter
     uint64_t hash;
-    uint32_t line;    // of the occurrence
-    uint32_t length;  // of the identifier; 21 for any longer than 20
+    uint32_t line;        // of the occurrence
+    uint32_t length = 0;  // of the identifier, 21 for any longer than 20; 0 for a free place
+                          // in the queue
   };
   static Key MakeKey(const unsigned char* text, size_t length);
 
@@ -133,11 +127,20 @@ class IdentTable {
     }
   }
 
-  IdentSlot* Find(const Key& key) const {
-    for (size_t i = (key.hash >> shift_) & mask_;; i = (i + 1) & mask_) {
-      IdentSlot& slot = slots_[i];
-      if (slot.k0 == key.k0 && slot.k1 == key.k1 && slot.k2 == key.k2) return &slot;
-      if (slot.k0 == 0) return nullptr;
+  // A key found beyond its home slot changes places with the key there,
+  // which stays in its run of slots: the keys in use most stay at home.
+  IdentSlot* Find(const Key& key) {
+    const size_t home = (key.hash >> shift_) & mask_;
+    IdentSlot* slot = &slots_[home];
+    if (slot->k0 == key.k0 && slot->k1 == key.k1 && slot->k2 == key.k2) return slot;
+    if (slot->k0 == 0) return nullptr;
+    for (size_t i = (home + 1) & mask_;; i = (i + 1) & mask_) {
+      IdentSlot& other = slots_[i];
+      if (other.k0 == key.k0 && other.k1 == key.k1 && other.k2 == key.k2) {
+        std::swap(other, *slot);
+        return slot;
+      }
+      if (other.k0 == 0) return nullptr;
     }
   }
 
@@ -177,8 +180,24 @@ class IdentTable {
   unsigned char* limit_[9] = {};  // the end of that class's current chunk
   static constexpr unsigned PendingDepth = 16;
   Key pending_[PendingDepth];
-  unsigned pendingFirst_ = 0, pendingCount_ = 0;
+  unsigned pendingNext_ = 0;  // the place of the next occurrence, less the oldest waiting
 };
+
+// The blocks of line numbers: 16 << class bytes each, behind a header of 8
+// (a link to the key's block before, or in its first block the case bits),
+// in chunks of 1 MiB that each hold blocks of one class and begin with it.
+inline constexpr size_t ChunkSize = size_t{1} << 20;
+inline constexpr size_t BlockHeader = 8;
+
+inline size_t BlockSize(unsigned cls) {
+  return size_t{16} << cls;
+}
+
+// The class of the block that holds the byte at `inBlock`.
+inline unsigned ClassOf(const unsigned char* inBlock) {
+  return *reinterpret_cast<const unsigned char*>(reinterpret_cast<uintptr_t>(inBlock) &
+                                                 ~(uintptr_t{ChunkSize} - 1));
+}
 
 // A key as the report reads it, 32 bytes: its characters as big-endian
 // words, which compare as the text does, and its line numbers.
@@ -230,6 +249,17 @@ class LineReader {
     }
     return NextSlowly(byte, line);
   }
+  // The bytes of the next block of the key's stream (a number may run on
+  // from one block into the next); false when there are no more. For a
+  // reader that decodes the numbers itself, instead of Next.
+  bool NextRun(const unsigned char*& begin, const unsigned char*& end) {
+    if (blocks_.empty()) return false;
+    const unsigned char* block = blocks_.back();
+    blocks_.pop_back();
+    begin = block + BlockHeader;
+    end = blocks_.empty() ? tail_ : block + BlockSize(ClassOf(block));
+    return true;
+  }
   // The number of line numbers of a key (counted, not decoded).
   static size_t Count(const unsigned char* lines);
 
@@ -270,38 +300,41 @@ struct IndexEntry {
 // The entries of the run's index in ascending key order.
 std::vector<IndexEntry> IndexEntries();
 
-// Every character of the key reaches the top bits that pick the slot.
+// Every character of the key reaches the top bits that pick the slot: the
+// words beyond the first are multiplied apart, so the three products take
+// no longer than one.
 inline uint64_t HashOfKey(uint64_t k0, uint64_t k1, uint32_t k2) {
-  uint64_t h = (k0 ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
-  h = (h ^ (h >> 29) ^ k1) * 0x94D049BB133111EBull;
-  h = (h ^ (h >> 32) ^ k2) * 0x9E3779B97F4A7C15ull;
-  return h;
+  return (k0 ^ (k1 * 0xBF58476D1CE4E5B9ull) ^ (uint64_t{k2} * 0x94D049BB133111EBull)) *
+         0x9E3779B97F4A7C15ull;
 }
+
+// Bytes FFh then zeros: the 16 bytes from KeepFirst + 32 - n keep the
+// first n bytes of 16 and clear the rest (n from -16 to 32).
+alignas(64) inline constexpr unsigned char KeepFirst[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 inline IdentTable::Key IdentTable::MakeKey(const unsigned char* text, size_t length) {
   const uint32_t n = static_cast<uint32_t>(std::min(length, MaxKeyLength));
   Key key;
 #if defined(__SSE2__)
-  // The first 32 bytes; those beyond the key's length become zero, small
-  // letters capitals.
-  const __m128i index0 = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i index1 = _mm_add_epi8(index0, _mm_set1_epi8(16));
-  const __m128i count = _mm_set1_epi8(static_cast<char>(n));
-  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
-  a = _mm_and_si128(a, _mm_cmpgt_epi8(count, index0));
-  b = _mm_and_si128(b, _mm_cmpgt_epi8(count, index1));
-  const __m128i twentyFive = _mm_set1_epi8(25);
-  const __m128i fromA0 = _mm_sub_epi8(a, _mm_set1_epi8('a'));
-  const __m128i fromA1 = _mm_sub_epi8(b, _mm_set1_epi8('a'));
-  const __m128i small0 = _mm_cmpeq_epi8(_mm_min_epu8(fromA0, twentyFive), fromA0);
-  const __m128i small1 = _mm_cmpeq_epi8(_mm_min_epu8(fromA1, twentyFive), fromA1);
-  const __m128i bit5 = _mm_set1_epi8(0x20);
-  a = _mm_sub_epi8(a, _mm_and_si128(small0, bit5));
-  b = _mm_sub_epi8(b, _mm_and_si128(small1, bit5));
-  key.k0 = static_cast<uint64_t>(_mm_cvtsi128_si64(a));
-  key.k1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(a, a)));
-  key.k2 = static_cast<uint32_t>(_mm_cvtsi128_si32(b));
+  // The first 20 bytes; those beyond the key's length become zero. Of the
+  // identifier characters only the small letters lie above 60h: those lose
+  // their 20h bit, and they are the letters the case bits name.
+  const __m128i a =
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(KeepFirst + 32 - n)));
+  const __m128i b =
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16)),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(KeepFirst + 48 - n)));
+  const __m128i above = _mm_set1_epi8(0x60), bit5 = _mm_set1_epi8(0x20);
+  const __m128i small0 = _mm_cmpgt_epi8(a, above);
+  const __m128i small1 = _mm_cmpgt_epi8(b, above);
+  const __m128i upper0 = _mm_xor_si128(a, _mm_and_si128(small0, bit5));
+  const __m128i upper1 = _mm_xor_si128(b, _mm_and_si128(small1, bit5));
+  key.k0 = static_cast<uint64_t>(_mm_cvtsi128_si64(upper0));
+  key.k1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(upper0, upper0)));
+  key.k2 = static_cast<uint32_t>(_mm_cvtsi128_si32(upper1));
   key.caseBits = static_cast<uint32_t>(_mm_movemask_epi8(small0)) |
                  (static_cast<uint32_t>(_mm_movemask_epi8(small1)) << 16);
 #else

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -146,6 +147,49 @@ TEST_F(Index, RandomIdentifiersMatchASortedModel) {
     EXPECT_EQ(entry.Key, expected->first);
     EXPECT_EQ(entry.Ident, firstForm[expected->first]);
     EXPECT_EQ(entry.Lines, expected->second) << expected->first;
+    ++expected;
+  }
+}
+
+// Occurrences entered straight after each other wait in the table's queue
+// while the table grows and its keys change places; once drained, every
+// line number is there, in order, under the form first written.
+TEST_F(Index, QueuedOccurrencesAcrossGrowthMatchAModel) {
+  Qrf::IdentTable table;
+  std::mt19937 random(11);
+  std::map<std::string, std::vector<uint32_t>> model;
+  std::map<std::string, std::string> firstForm;
+  const std::string letters = "kLm_7";
+  uint32_t line = 1;
+  for (int n = 0; n < 200000; ++n) {
+    // Few keys take most occurrences, as in real code.
+    std::string ident = random() % 4 ? "q" : "Z";
+    for (size_t k = random() % (random() % 3 ? 3 : 7); k > 0; --k)
+      ident += letters[random() % letters.size()];
+    unsigned char text[Qrf::IdentReadSlack] = {};
+    std::memcpy(text, ident.data(), ident.size());
+    table.EndIdent(text, ident.size(), line);
+    std::string key = ident;
+    for (char& c : key) c = static_cast<char>(std::toupper(c));
+    model[key].push_back(line);
+    firstForm.emplace(key, ident);
+    line += random() % 3 == 0;
+  }
+  table.Drain();
+  const auto keys = table.SortedKeys();
+  ASSERT_EQ(keys.size(), model.size());
+  Qrf::LineReader reader;
+  auto expected = model.begin();
+  for (const Qrf::SortedKey& key : keys) {
+    char text[Qrf::MaxKeyLength];
+    key.Text(text);
+    EXPECT_EQ(std::string(text, key.length), expected->first);
+    reader.Start(key.lines);
+    key.Ident(reader.SmallLetters(), text);
+    EXPECT_EQ(std::string(text, key.length), firstForm[expected->first]);
+    std::vector<uint32_t> lines;
+    for (uint32_t l; reader.Next(l);) lines.push_back(l);
+    EXPECT_EQ(lines, expected->second) << expected->first;
     ++expected;
   }
 }

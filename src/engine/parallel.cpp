@@ -573,7 +573,7 @@ Result ParallelRun(const ParallelSettings& settings) {
           writer.Begin(ident, group[0]->length);
           for (size_t k = 0; k < n; ++k) {
             if (k > 0) reader.Start(group[k]->lines);
-            for (uint32_t line; reader.Next(line);) writer.Line(line);
+            writer.Lines(reader);
           }
           writer.End();
         });

@@ -43,12 +43,45 @@ void EntryWriter::ContinuationLine() {
   counter_ = 0;
 }
 
+// The numbers are decoded and written in locals: the bytes stored into the
+// listing could otherwise stand for the writer's own fields.
+void EntryWriter::Lines(LineReader& reader) {
+  unsigned char* pos = out_.pos;
+  uint32_t counter = counter_;
+  uint32_t line = 0, delta = 0;
+  unsigned shift = 0;
+  const unsigned char *p, *end;
+  while (reader.NextRun(p, end)) {
+    for (; p < end; ++p) {
+      const uint32_t byte = *p;
+      delta |= (byte & 0x7F) << shift;
+      if (byte & 0x80) {
+        shift += 7;
+        continue;
+      }
+      line += delta;
+      delta = 0;
+      shift = 0;
+      if (counter == perLine_) {
+        out_.pos = pos;
+        ContinuationLine();
+        pos = out_.pos;
+        counter = 0;
+      }
+      ++counter;
+      pos = Field(pos, line);
+    }
+  }
+  out_.pos = pos;
+  counter_ = counter;
+}
+
 void WriteEntry(const SortedKey& key, LineReader& reader, ListingOut& out) {
   char ident[MaxKeyLength];
   key.Ident(reader.SmallLetters(), ident);
   EntryWriter entry(out);
   entry.Begin(ident, key.length);
-  for (uint32_t line; reader.Next(line);) entry.Line(line);
+  entry.Lines(reader);
   entry.End();
 }
 

@@ -31,28 +31,52 @@ void WriteReport();
 // (its keys are sorted in its own slots).
 void WriteTree(IdentTable& table, ListingOut& out);
 
+// A number below 10^8 as eight characters, right-aligned behind blanks, in
+// a word (the first character in its low byte): two divisions in halves and
+// quarters of the word at once, no loop.
+inline uint64_t EightPlaces(uint32_t value) {
+  const uint64_t halves = value / 10000 | uint64_t{value % 10000} << 32;
+  const uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F0000007Full;
+  const uint64_t quarters = hundreds | (halves - 100 * hundreds) << 16;
+  const uint64_t tens = (quarters * 103 >> 10) & 0x000F000F000F000Full;
+  const uint64_t digits = tens | (quarters - 10 * tens) << 8;
+  // The zeros in front become blanks (30h - 10h); the last digit stays.
+  const unsigned front = __builtin_ctzll(digits | uint64_t{1} << 56) & ~7u;
+  return digits + 0x3030303030303030ull - (0x1010101010101010ull & ((uint64_t{1} << front) - 1));
+}
+
 // Writes entries: the identifier as first written, right-aligned in
 // MaxIdentLen places, then its line numbers, RefsPerLine to a line, with
 // continuation lines behind blanks. The numbers of one entry may come from
 // several tables (the chunks of a run in several threads) in turn.
 class EntryWriter {
  public:
-  explicit EntryWriter(ListingOut& out) : out_(out) {}
+  explicit EntryWriter(ListingOut& out)
+      : out_(out), width_(RefColWidth), perLine_(RefsPerLine), drop_(8 * (8 - width_)) {}
   void Begin(const char* ident, size_t length);
-  void Line(uint32_t line) {
-    if (counter_ == RefsPerLine) ContinuationLine();
-    ++counter_;
-    unsigned char* field = out_.pos;
-    std::memcpy(field, "                ", 16);
-    Console::PutDigitsBefore(field + RefColWidth, line);
-    out_.pos = field + RefColWidth;
-  }
+  // The line numbers of the key `reader` has been started on.
+  void Lines(LineReader& reader);
   void End() { WriteLineEnd(out_); }
 
  private:
+  // The number's field at `p`, with room behind; where the next begins. A
+  // field of at most eight places is one store (the bytes behind it are
+  // written over by what follows).
+  unsigned char* Field(unsigned char* p, uint32_t line) const {
+    if (width_ <= 8) {
+      const uint64_t text = EightPlaces(line) >> drop_;
+      std::memcpy(p, &text, 8);
+    } else {
+      std::memcpy(p, "                ", 16);
+      Console::PutDigitsBefore(p + width_, line);
+    }
+    return p + width_;
+  }
   void ContinuationLine();
   ListingOut& out_;
-  uint32_t counter_ = 0;
+  uint32_t counter_ = 0;  // numbers on the entry's current line
+  const uint32_t width_, perLine_;
+  const unsigned drop_;  // the bits of the places in front of a field of eight
 };
 
 // One entry: the key's identifier and the line numbers `reader` has been

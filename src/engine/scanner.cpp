@@ -74,11 +74,16 @@ void KeepIdentPart(IdentText& ident, const unsigned char* from, const unsigned c
   ident.Length += count;
 }
 
-void EndKeptIdent(ScanCursor& c) {
+// The identifier kept across spans has ended on `line`.
+void EndKeptIdent(ScanCursor& c, uint32_t line) {
   IdentText& ident = *c.ident;
-  c.index->EndIdent(ident.Text, std::min(ident.Length, IdentText::Capacity), c.line);
+  c.index->EndIdent(ident.Text, std::min(ident.Length, IdentText::Capacity), line);
   ident.Length = 0;
 }
+
+// The room a line end asks for behind the line's bytes: the line copied 16
+// bytes at a time, its CR LF, and the next line's number.
+constexpr size_t LineRoom = 2 + 32;
 
 // Begins the next line: a new page first when the current one is full,
 // then the line's number into the listing. False when the count is spent.
@@ -284,32 +289,14 @@ void NewPage() {
 }
 
 void LineField::Set(uint32_t number) {
-  value = number;
   const std::string digits = std::to_string(number);
   char text[16];
   std::memset(text, ' ', sizeof text);
   const size_t width = std::max<size_t>(digits.size(), 6);
   std::memcpy(text + width - digits.size(), digits.data(), digits.size());
   length = static_cast<uint8_t>(width + 1);
-  std::memcpy(words, text, sizeof text);
-}
-
-// The last digit was a 9: the carry runs on into the digits before it, or a
-// blank before them, or the field grows by a place.
-void LineField::Carry() {
-  char text[16];
-  std::memcpy(text, words, sizeof text);
-  int i = length - 2;
-  while (i >= 0 && text[i] == '9') text[i--] = '0';
-  if (i >= 0) {
-    text[i] = text[i] == ' ' ? '1' : static_cast<char>(text[i] + 1);
-  } else {
-    text[0] = '1';
-    text[length - 1] = '0';
-    text[length] = ' ';
-    ++length;
-  }
-  std::memcpy(words, text, sizeof text);
+  std::memcpy(&low, text, 8);
+  std::memcpy(&high, text + 8, 8);
 }
 
 void StartScan(ScanCursor& c, uint32_t firstLine) {
@@ -329,7 +316,7 @@ void SurveySpan(const unsigned char* p, const unsigned char* end, SurveyCounts& 
 
 void FinishScan(ScanCursor& c) {
   if (c.state == ScanIdent) {
-    EndKeptIdent(c);
+    EndKeptIdent(c, c.line);
     c.state = ScanText;
   }
   c.index->Drain();

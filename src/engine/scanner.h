@@ -55,33 +55,57 @@ inline constexpr size_t ScanReadSlack = 64;
 
 // The line number as the listing shows it: right-aligned in six places (as
 // wide as it is beyond), then a blank; counted up in decimal text. The text
-// is kept in two words, so that a line's field is two stores from registers.
+// is kept in two words apart, so that a line's field is two stores from
+// registers (a word kept in memory and read back with its neighbour in one
+// wider load would wait for the store before it).
 struct LineField {
-  uint64_t words[2];   // the field's characters, blanks behind
-  uint8_t length = 7;  // the field's characters in `words`
-  uint32_t value = 0;
+  uint64_t low, high;  // the field's characters 0-7 and 8-15, blanks behind
+  uint8_t length = 7;  // the field's characters
 
   LineField() { Set(0); }
   void Set(uint32_t number);
   void Increment() {
-    ++value;
     // The last digit, unless it is a 9: one more.
-    const unsigned last = length - 2u;
-    uint64_t& word = words[last / 8];
-    const unsigned shift = 8 * (last % 8);
-    if (((word >> shift) & 0xFF) != '9') {
-      word += uint64_t{1} << shift;
+    if (length <= 9) {
+      const unsigned shift = 8 * (length - 2u);
+      if (((low >> shift) & 0xFF) != '9') {
+        low += uint64_t{1} << shift;
+        return;
+      }
     } else {
-      Carry();
+      const unsigned shift = 8 * (length - 10u);
+      if (((high >> shift) & 0xFF) != '9') {
+        high += uint64_t{1} << shift;
+        return;
+      }
     }
+    Carry();
   }
   void WriteTo(unsigned char* p) const {
-    std::memcpy(p, &words[0], 8);
-    std::memcpy(p + 8, &words[1], 8);
+    std::memcpy(p, &low, 8);
+    std::memcpy(p + 8, &high, 8);
   }
 
  private:
-  void Carry();
+  // The last digit was a 9: the carry runs on into the digits before it, or
+  // a blank before them, or the field grows by a place.
+  void Carry() {
+    char text[16];
+    std::memcpy(text, &low, 8);
+    std::memcpy(text + 8, &high, 8);
+    int i = length - 2;
+    while (i >= 0 && text[i] == '9') text[i--] = '0';
+    if (i >= 0) {
+      text[i] = text[i] == ' ' ? '1' : static_cast<char>(text[i] + 1);
+    } else {
+      text[0] = '1';
+      text[length - 1] = '0';
+      text[length] = ' ';
+      ++length;
+    }
+    std::memcpy(&low, text, 8);
+    std::memcpy(&high, text + 8, 8);
+  }
 };
 
 // One scanner at work: its state between spans, its line count, its index
