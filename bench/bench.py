@@ -284,46 +284,81 @@ NOTES = """## Where the time goes, and what did not pay
 
 In one thread the run reads the source through a 64 KiB buffer, lists and
 indexes it in one pass (64 bytes classified at a time, SSE2 or AVX2), sorts
-the distinct keys once and writes the report; about half the time is the
-scan and the index, a fifth the kernel's copy of the 175 MB listing into
-the file, a fifth the report. In threads the source is cut into a chunk a
-processor: a survey of line ends and scanner states (about a tenth of the
-time), the listing of each chunk into its place in the mapped listing with
-a table of its own (about two thirds: the work itself, and the page faults
-of writing 175 MB into a fresh file), the report merged in ranges of keys
-(about a fifth). Beyond about eight threads the listing gains little on
-this machine: the processors share their cores' caches and memory.
+the distinct keys once and writes the report. At 100 MB about a third of
+the time is the kernel's: putting the 175 MB listing into fresh pages of
+the file (allocating each 4 KiB page costs more than copying into it) is
+about a fifth, reading the source and the index's fresh memory most of the
+rest. That alone comes to about twice the time `cat` takes for its whole
+copy, so within 4 times `cat` the scanner, the index and the report would
+have about two copies' time between them; they take about four. Of that
+the scan and the listing take about a third, the index (about 5.2 million
+identifiers, 306,000 keys) about as much, the sort of the keys and the
+report the rest.
+
+In threads the source is cut into a chunk a processor: a survey of line
+ends and scanner states (about 8 ms), the listing of each chunk into its
+place in the mapped listing with a table of its own (about 70 ms: each
+chunk takes 35 to 70 ms, the work itself and the page faults of writing
+175 MB into a fresh file, and the slowest decides), the sizes of the
+report's ranges of keys (about 5 ms), then the ranges merged from the
+chunks' tables (about 20 ms). Beyond about eight threads the listing gains
+little on this machine: the processors share their cores' caches and
+memory.
 
 Tried, measured and left out:
 
-- Huge pages for the index's table and blocks (`madvise`): no gain beyond
-  the noise at 100 MB, and more memory.
+- Huge pages for the blocks of line numbers too (their 1 MiB chunks two to
+  a 2 MiB page, beyond the first eight): no gain beyond the noise.
+- A queue of 8 or 32 occurrences instead of 16: no gain. No queue at all
+  (each occurrence entered at once): 7% slower in one thread.
 - Testing reserved words by their key before the hash table: slower, the
   test on every identifier costs more than the lookups it saves.
 - Fetching the block a key's line numbers go to half-way through the
   occurrence queue (the slot itself is fetched): no gain.
+- Sorting large buckets of keys again by their third character before the
+  comparison sort: no gain, the sort is bound by moving the keys.
 - Tables of each chunk sized up front from the chunk's size: no gain.
+- More chunks than threads (2, 4 or 8 a thread), each thread taking the
+  next as it comes free: 0.128, 0.147 and 0.175 s against 0.127 s; merging
+  the more tables costs more than the better balance gains.
+- Mapping the source for the threads instead of reading it in pieces:
+  0.137 s against 0.126 s, the page faults cost what the copies did.
 - Mapped windows of the listing larger than 2 MiB: no gain, and the mapped
   pages count as resident memory.
 - Writing the listing with `pwrite` from every thread: the file's lock
   makes it one writer (175 MB in 124 ms, against 52 ms through mapped
   windows). Filling the file first with `fallocate` (55-75 ms alone), or
-  mapping with `MAP_POPULATE` or `MADV_POPULATE_WRITE`, is slower than
-  taking the page faults.
+  mapping with `MAP_POPULATE` or `MADV_POPULATE_WRITE` (0.297 s against
+  0.145 s), is slower than taking the page faults.
 - Mapping the listing in the run in one thread: 214 ms for 175 MB against
   87 ms with `write`, so that run keeps its buffer.
 - Read and write buffers of 256 KiB: slower than 64 KiB, whose copies stay
-  in the processor's cache (about 35 ms at 100 MB).
+  in the processor's cache.
 - Giving the chunks' memory back only with the end of the process: no
   measurable gain.
 
 What did pay beyond the design itself: writing fresh memory before reading
 it (a zero page read first and then written costs every processor of the
 process a flush of its address cache), classifying each block once for all
-the survey's state runs, fetching the report's key blocks ahead, and
-sorting the keys in the table's own slots (in place, by their first two
-characters first), which keeps one core's peak memory under 0.4 times the
-source.
+the survey's state runs, fetching the report's key blocks ahead, mapping a
+table of 2 MiB or more on its own, aligned and marked for huge pages
+(`madvise`; one core 0.480 s against 0.444 s), and sorting the keys in the
+table's own slots (in place, by their first two characters first), which
+keeps one core's peak memory under 0.4 times the source. Then, together
+one core 0.464 s against 0.413 s (medians of 15 runs, alternated):
+
+- A key found beyond its home slot changes places with the key there, so
+  the keys in use most stand at home (before, a lookup probed 1.76 slots).
+- The scanner keeps the line count, the line's number and the write
+  position in locals while it scans a span: a byte stored into the listing
+  could otherwise stand for any field of its cursor, read again after
+  every store. The number's two words are kept apart: read back as one
+  16-byte value just after one of them was stored, the load waited for the
+  store (a seventh of the scanner's time stood on that one instruction).
+- Keys cut to their length by a sliding mask and upper-cased with one
+  compare, and a hash whose three products are taken side by side.
+- The report's numbers of up to eight places made in one word without a
+  division, decoded and written block by block in locals.
 """
 
 
