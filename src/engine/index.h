@@ -112,9 +112,10 @@ class IdentTable {
     uint32_t k2;
     uint32_t caseBits;  // bit i: character i was a small letter
     uint64_t hash;
-    uint32_t line;        // of the occurrence
-    uint32_t length = 0;  // of the identifier, 21 for any longer than 20; 0 for a free place
-                          // in the queue
+    uint32_t line;  // of the occurrence
+    // Of the identifier, 21 for any longer than 20; 0 for a free place in
+    // the queue.
+    uint32_t length = 0;
   };
   static Key MakeKey(const unsigned char* text, size_t length);
 
@@ -180,7 +181,9 @@ class IdentTable {
   unsigned char* limit_[9] = {};  // the end of that class's current chunk
   static constexpr unsigned PendingDepth = 16;
   Key pending_[PendingDepth];
-  unsigned pendingNext_ = 0;  // the place of the next occurrence, less the oldest waiting
+  // Occurrences queued so far: modulo PendingDepth, the place of the next
+  // one, where the oldest waits.
+  unsigned pendingNext_ = 0;
 };
 
 // The blocks of line numbers: 16 << class bytes each, behind a header of 8

@@ -85,24 +85,38 @@ void EndKeptIdent(ScanCursor& c, uint32_t line) {
 // bytes at a time, its CR LF, and the next line's number.
 constexpr size_t LineRoom = 2 + 32;
 
-// Begins the next line: a new page first when the current one is full,
-// then the line's number into the listing. False when the count is spent.
-inline bool OpenLine(ScanCursor& c) {
-  if (c.line == UINT32_MAX) {
+// Begins the next line at `pos`, which has room for its number: a new page
+// first when the current one is full, then the number. False, with the
+// source ended, when the count is spent. The counts and the position may be
+// the scanner's locals, which stay its own.
+__attribute__((always_inline)) inline bool BeginLine(ScanCursor& c, uint32_t& line,
+                                                     uint32_t& pageLinesLeft, LineField& field,
+                                                     unsigned char*& pos) {
+  if (line == UINT32_MAX) {
     c.tooManyLines = c.ended = true;
     return false;
   }
-  if (c.pageLinesLeft == 0) {
-    c.pageLinesLeft = LinesPerPage;
+  if (pageLinesLeft == 0) {
+    pageLinesLeft = LinesPerPage;
     ++c.page;
-    if (c.onNewPage) c.onNewPage(c);
+    if (c.onNewPage) {
+      c.line = line;
+      c.onNewPage(c);
+    }
   }
-  --c.pageLinesLeft;
-  ++c.line;
-  c.field.Increment();
-  unsigned char* p = Room(c.out, 32);
-  c.field.WriteTo(p);
-  c.out.pos = p + c.field.length;
+  --pageLinesLeft;
+  ++line;
+  field.Increment();
+  field.WriteTo(pos);
+  pos += field.length;
+  return true;
+}
+
+// Begins the next line of the cursor, its number into the listing.
+inline bool OpenLine(ScanCursor& c) {
+  unsigned char* pos = Room(c.out, 32);
+  if (!BeginLine(c, c.line, c.pageLinesLeft, c.field, pos)) return false;
+  c.out.pos = pos;
   c.lineOpen = true;
   return true;
 }
