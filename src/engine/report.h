@@ -52,7 +52,10 @@ inline uint64_t EightPlaces(uint32_t value) {
 class EntryWriter {
  public:
   explicit EntryWriter(ListingOut& out)
-      : out_(out), width_(RefColWidth), perLine_(RefsPerLine), drop_(width_ <= 8 ? 8 * (8 - width_) : 0) {}
+      : out_(out),
+        width_(RefColWidth),
+        perLine_(RefsPerLine),
+        drop_(width_ <= 8 ? 8 * (8 - width_) : 0) {}
   void Begin(const char* ident, size_t length);
   // The line numbers of the key `reader` has been started on.
   void Lines(LineReader& reader);
