@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -245,63 +246,111 @@ void ListChunk(Chunk& c, Block& buffer, MappedOut& mapped, std::atomic<uint64_t>
   c.keys = c.table.TakeSortedKeys();
 }
 
-// Runs `work(i)` for i from 0 to count - 1, each on a thread of its own
-// (on this one where no thread can be had), and waits for them all; while
-// waiting it acts on Ctrl-Break and, with `lines`, shows the progress.
-template <class Work>
-void RunOnThreads(unsigned count, Work work, const std::atomic<uint64_t>* lines = nullptr) {
-  std::mutex mutex;
-  std::condition_variable ended;
-  unsigned finished = 0;
-  std::vector<std::thread> threads;
-  std::vector<unsigned> here;
-  try {
-    threads.reserve(count);
-  } catch (...) {
-  }
-  for (unsigned i = 0; i < count; ++i) {
+// The threads of a run, started once and given each of its passes in
+// turn: a thread started while the others take page faults waits for the
+// process's memory lock, which cost the later passes milliseconds each.
+class Crew {
+ public:
+  explicit Crew(unsigned size) {
     try {
-      threads.emplace_back([&, i] {
-        work(i);
-        const std::lock_guard<std::mutex> lock(mutex);
-        ++finished;
-        ended.notify_one();
-      });
+      threads_.reserve(size);
+      for (unsigned i = 0; i < size; ++i) threads_.emplace_back([this] { Serve(); });
     } catch (...) {
-      here.push_back(i);
+      // Fewer threads, or none: the passes run on those there are, or here.
     }
   }
-  for (unsigned i : here) {
-    work(i);
-    const std::lock_guard<std::mutex> lock(mutex);
-    ++finished;
+  ~Crew() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      ++generation_;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
   }
-  uint32_t shown = UINT32_MAX;
-  std::unique_lock<std::mutex> lock(mutex);
-  while (finished < count) {
-    ended.wait_for(lock, std::chrono::milliseconds(10));
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+
+  // Runs `work(i)` for i from 0 to count - 1 on the crew's threads (here
+  // when it has none) and waits for them all; while waiting it acts on
+  // Ctrl-Break and, with `lines`, shows the progress.
+  void Run(unsigned count, std::function<void(unsigned)> work,
+           const std::atomic<uint64_t>* lines = nullptr) {
+    Pass pass{std::move(work), count};
+    if (threads_.empty()) {
+      for (unsigned i = 0; i < count; ++i) pass.work(i);
+      return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    pass_ = &pass;
+    finished_ = 0;
+    ++generation_;
     lock.unlock();
-    try {
-      Console::CheckBreak();
-      if (lines && Console::ConsoleIsTerminal()) {
-        // Whole pages listed so far, as the run in one thread shows them.
-        const uint64_t done = lines->load(std::memory_order_relaxed);
-        const auto pageStart = static_cast<uint32_t>(done / LinesPerPage * LinesPerPage);
-        if (pageStart != shown) {
-          shown = pageStart;
-          LineNo = pageStart;
-          PageNo = pageStart / LinesPerPage + 1;
-          ShowProgress();
-        }
-      }
-    } catch (...) {
-      // Out of memory for the console's text: the next check may fare better.
-    }
+    wake_.notify_all();
+    uint32_t shown = UINT32_MAX;
     lock.lock();
+    // The pass ends when its work is done and no thread holds it any more.
+    while (finished_ < count || busy_ > 0) {
+      ended_.wait_for(lock, std::chrono::milliseconds(10));
+      lock.unlock();
+      try {
+        Console::CheckBreak();
+        if (lines && Console::ConsoleIsTerminal()) {
+          // Whole pages listed so far, as the run in one thread shows them.
+          const uint64_t done = lines->load(std::memory_order_relaxed);
+          const auto pageStart = static_cast<uint32_t>(done / LinesPerPage * LinesPerPage);
+          if (pageStart != shown) {
+            shown = pageStart;
+            LineNo = pageStart;
+            PageNo = pageStart / LinesPerPage + 1;
+            ShowProgress();
+          }
+        }
+      } catch (...) {
+        // Out of memory for the console's text: the next check may fare better.
+      }
+      lock.lock();
+    }
+    pass_ = nullptr;
   }
-  lock.unlock();
-  for (std::thread& thread : threads) thread.join();
-}
+
+ private:
+  struct Pass {
+    std::function<void(unsigned)> work;
+    unsigned count;
+    std::atomic<unsigned> next{0};
+  };
+
+  void Serve() {
+    uint64_t seen = 0;
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return generation_ != seen; });
+      seen = generation_;
+      if (stopping_) return;
+      Pass* pass = pass_;
+      if (!pass) continue;  // woken too late for a pass that has ended
+      ++busy_;
+      lock.unlock();
+      unsigned done = 0;
+      for (unsigned i; (i = pass->next++) < pass->count; ++done) pass->work(i);
+      lock.lock();
+      finished_ += done;
+      --busy_;
+      ended_.notify_one();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, ended_;
+  // Under mutex_: the pass being run, its generation, the items finished,
+  // the threads working on it.
+  Pass* pass_ = nullptr;
+  uint64_t generation_ = 0;
+  unsigned finished_ = 0, busy_ = 0;
+  bool stopping_ = false;
+};
 
 // The first line start at or after `offset`; `size` when there is none.
 uint64_t LineStartFrom(uint64_t offset, uint64_t size, Block& buffer, Trouble& trouble) {
@@ -431,6 +480,7 @@ Result ParallelRun(const ParallelSettings& settings) {
           : static_cast<unsigned>(std::min<uint64_t>(Console::UsableProcessors(),
                                                      std::max<uint64_t>(2, size / ThreadShare)));
   if (threads < 2 || (settings.cuts.empty() && size < settings.minimumSize)) return {};
+  Crew crew(threads);
 
   // Chunks at line starts.
   Block probe;
@@ -462,8 +512,8 @@ Result ParallelRun(const ParallelSettings& settings) {
 
   // The survey, then what each chunk learns from those before it. Nothing
   // behind a 26 counts, not even a failure to read it.
-  RunOnThreads(static_cast<unsigned>(chunks.size()),
-               [&](unsigned i) { Survey(*chunks[i], buffers[i]); });
+  crew.Run(static_cast<unsigned>(chunks.size()),
+           [&](unsigned i) { Survey(*chunks[i], buffers[i]); });
   for (size_t i = 0; i < chunks.size(); ++i) {
     if (chunks[i]->hasEof) {
       chunks.resize(i + 1);
@@ -499,7 +549,7 @@ Result ParallelRun(const ParallelSettings& settings) {
     PageNo = 1;
     ShowProgress();
   }
-  RunOnThreads(
+  crew.Run(
       static_cast<unsigned>(chunks.size()),
       [&](unsigned i) {
         try {
@@ -529,7 +579,7 @@ Result ParallelRun(const ParallelSettings& settings) {
   std::vector<uint64_t> rangeSize(ranges + 1, 0);
   std::atomic<size_t> nextRange{0};
   std::vector<Trouble> troubles(threads);
-  RunOnThreads(threads, [&](unsigned thread) {
+  crew.Run(threads, [&](unsigned thread) {
     try {
       for (size_t r; (r = nextRange++) < ranges;) {
         uint64_t bytes = 0;
@@ -555,7 +605,7 @@ Result ParallelRun(const ParallelSettings& settings) {
     return Fail(Outcome::WriteError, ENOSPC);
   if (int error = Console::TextSetSize(Listing, totalSize)) return Fail(Outcome::WriteError, error);
   nextRange = 0;
-  RunOnThreads(threads, [&](unsigned thread) {
+  crew.Run(threads, [&](unsigned thread) {
     Trouble& trouble = troubles[thread];
     try {
       LineReader reader;
