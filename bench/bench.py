@@ -297,13 +297,17 @@ report the rest.
 
 In threads the source is cut into a chunk a processor: a survey of line
 ends and scanner states (about 8 ms), the listing of each chunk into its
-place in the mapped listing with a table of its own (about 70 ms: each
-chunk takes 35 to 70 ms, the work itself and the page faults of writing
+place in the mapped listing with a table of its own (about 60 ms: each
+chunk takes 35 to 65 ms, the work itself and the page faults of writing
 175 MB into a fresh file, and the slowest decides), the sizes of the
 report's ranges of keys (about 5 ms), then the ranges merged from the
-chunks' tables (about 20 ms). Beyond about eight threads the listing gains
-little on this machine: the processors share their cores' caches and
-memory.
+chunks' tables (about 17 ms). One crew of threads, started once, takes
+the four passes in turn: threads started afresh for each pass came up as
+much as 5 ms late, waiting for the process's memory lock while the
+threads before them took page faults, and the crew made the whole run
+0.126 s against 0.107 s at 100 MB (medians of 15). Beyond about eight
+threads the listing gains little on this machine: the processors share
+their cores' caches and memory.
 
 Tried, measured and left out:
 
