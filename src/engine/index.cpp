@@ -39,20 +39,27 @@ inline unsigned char* PutVarint(unsigned char* p, uint32_t value) {
 // then miss the address cache far less often. Smaller ones come from malloc.
 constexpr size_t HugePage = size_t{2} << 20;
 
-void* AllocateSlots(size_t bytes) {
-  if (bytes < HugePage) return std::malloc(bytes);
+// `bytes` of fresh memory aligned to `alignment` (a power of two), mapped on
+// their own; null when there is no room.
+unsigned char* MapAligned(size_t bytes, size_t alignment) {
   void* mapped =
-      mmap(nullptr, bytes + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      mmap(nullptr, bytes + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-  const uintptr_t aligned = (start + HugePage - 1) & ~(uintptr_t{HugePage} - 1);
+  const uintptr_t aligned = (start + alignment - 1) & ~(uintptr_t{alignment} - 1);
   if (aligned > start) munmap(mapped, aligned - start);
-  if (const uintptr_t after = start + bytes + HugePage - (aligned + bytes); after > 0)
+  if (const uintptr_t after = start + bytes + alignment - (aligned + bytes); after > 0)
     munmap(reinterpret_cast<void*>(aligned + bytes), after);
+  return reinterpret_cast<unsigned char*>(aligned);
+}
+
+void* AllocateSlots(size_t bytes) {
+  if (bytes < HugePage) return std::malloc(bytes);
+  unsigned char* slots = MapAligned(bytes, HugePage);
   // Only a hint: where huge pages are not to be had, the table works as well
   // in small ones, so a refusal is no failure.
-  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-  return reinterpret_cast<void*>(aligned);
+  if (slots) madvise(slots, bytes, MADV_HUGEPAGE);
+  return slots;
 }
 
 void FreeSlots(void* slots, size_t bytes) {
@@ -82,8 +89,9 @@ void IdentTable::Clear() {
   maxKeyLen_ = 0;
   failed_ = false;
   for (Key& key : pending_) key.length = 0;
-  for (unsigned char* chunk : chunks_) std::free(chunk);
-  chunks_.clear();
+  for (const auto& [slab, bytes] : slabs_) munmap(slab, bytes);
+  slabs_.clear();
+  slabNext_ = slabEnd_ = nullptr;
   std::fill(std::begin(next_), std::end(next_), nullptr);
   std::fill(std::begin(limit_), std::end(limit_), nullptr);
 }
@@ -93,22 +101,43 @@ void IdentTable::NoMemory() {
   failed_ = true;
 }
 
+// Chunks come from slabs of SlabChunks, each one mapping of the process's
+// memory (in a run in threads every mapping and unmapping holds up the
+// other threads' page faults for a moment); where a slab finds no room, a
+// chunk alone.
+constexpr size_t SlabChunks = 16;
+
+unsigned char* IdentTable::NewChunk() {
+  if (slabNext_ == slabEnd_) {
+    size_t bytes = SlabChunks * ChunkSize;
+    unsigned char* slab = MapAligned(bytes, ChunkSize);
+    if (!slab) {
+      bytes = ChunkSize;
+      slab = MapAligned(bytes, ChunkSize);
+    }
+    if (!slab) return nullptr;
+    try {
+      slabs_.push_back({slab, bytes});
+    } catch (...) {
+      munmap(slab, bytes);
+      return nullptr;
+    }
+    slabNext_ = slab;
+    slabEnd_ = slab + bytes;
+  }
+  unsigned char* chunk = slabNext_;
+  slabNext_ += ChunkSize;
+  return chunk;
+}
+
 unsigned char* IdentTable::NewBlock(unsigned cls) {
   const size_t size = BlockSize(cls);
   if (next_[cls] == limit_[cls]) {
-    void* memory = std::aligned_alloc(ChunkSize, ChunkSize);
-    if (!memory) {
+    unsigned char* chunk = NewChunk();
+    if (!chunk) {
       NoMemory();
       return nullptr;
     }
-    try {
-      chunks_.push_back(static_cast<unsigned char*>(memory));
-    } catch (...) {
-      std::free(memory);
-      NoMemory();
-      return nullptr;
-    }
-    unsigned char* chunk = static_cast<unsigned char*>(memory);
     chunk[0] = static_cast<unsigned char>(cls);
     next_[cls] = chunk + std::max<size_t>(size, 16);  // behind the chunk's class byte
     limit_[cls] = chunk + ChunkSize;

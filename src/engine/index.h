@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -165,6 +166,7 @@ class IdentTable {
   bool Grow();
   void AddRefSlowly(IdentSlot& slot, uint32_t delta);
   unsigned char* NewBlock(unsigned cls);
+  unsigned char* NewChunk();
   void NoMemory();
 
   IdentSlot* slots_ = nullptr;
@@ -175,8 +177,11 @@ class IdentTable {
   uint16_t maxKeyLen_ = 0;
   bool failed_ = false;
   OnNoMemory onNoMemory_;
-  // Blocks come from chunks of 1 MiB that each hold blocks of one size class.
-  std::vector<unsigned char*> chunks_;
+  // Blocks come from chunks of 1 MiB that each hold blocks of one size
+  // class; the chunks from larger mappings, the slabs.
+  std::vector<std::pair<unsigned char*, size_t>> slabs_;
+  unsigned char* slabNext_ = nullptr;  // the next chunk of the last slab
+  unsigned char* slabEnd_ = nullptr;
   unsigned char* next_[9] = {};   // the next free block of each class
   unsigned char* limit_[9] = {};  // the end of that class's current chunk
   static constexpr unsigned PendingDepth = 16;
