@@ -363,6 +363,11 @@ one core 0.464 s against 0.413 s (medians of 15 runs, alternated):
   compare, and a hash whose three products are taken side by side.
 - The report's numbers of up to eight places made in one word without a
   division, decoded and written block by block in locals.
+
+And in threads, besides the crew: the chunks of line numbers carved from
+slabs of 16 chunks, one mapping each instead of one a chunk (each mapping
+and unmapping holds up the other threads' page faults): 0.105 s against
+0.101 s.
 """
 
 
