@@ -340,6 +340,8 @@ Tried, measured and left out:
   in the processor's cache.
 - Giving the chunks' memory back only with the end of the process: no
   measurable gain.
+- Link-time optimisation of the whole program: one core 0.518 s against
+  0.523 s, within the noise.
 
 What did pay beyond the design itself: writing fresh memory before reading
 it (a zero page read first and then written costs every processor of the
