@@ -214,14 +214,6 @@ uint8_t AltScanCode(uint8_t c) {
   return 0;
 }
 
-// The code-page byte of a character above 7Fh, or 0 when it has none. The
-// code page's glyphs for 00h-1Fh and 7Fh are never typed as control codes.
-uint8_t PcCharOf(char32_t c) {
-  for (int b = 0x80; b < 0x100; ++b)
-    if (Pc::Cp865ToUnicode[b] == c) return static_cast<uint8_t>(b);
-  return 0;
-}
-
 // The parameters of a key's sequence: at most two numbers separated by a
 // semicolon, an empty one counting as 0. False for anything else (sub-
 // parameters, more numbers).
@@ -523,7 +515,7 @@ bool KeyDecoder::Step(uint8_t b, std::string& out) {
       state_ = State::Ground;
       if (!utf8Dropped_ && utf8Char_ >= utf8Least_ && utf8Char_ <= 0x10FFFF &&
           !(utf8Char_ >= 0xD800 && utf8Char_ <= 0xDFFF)) {
-        const uint8_t pc = PcCharOf(utf8Char_);
+        const uint8_t pc = Pc::PcCharOf(utf8Char_);
         if (pc) out += static_cast<char>(pc);  // a character without a code-page form is dropped
       }
       return true;
