@@ -7,8 +7,8 @@
 
 #include "console/keyboard.h"
 #include "console/process.h"
-#include "console/renderer.h"
 #include "console/terminal.h"
+#include "console/terminal_display.h"
 #include "pc/fault.h"
 #include "pc/memory.h"
 #include "pc/pc.h"

@@ -48,7 +48,7 @@ void PlaceCursor(uint8_t column, uint8_t row);
 // Shows direct writes into screen memory and the cursor's place and shape.
 void SyncScreen();
 
-// Starts the console on the process's standard output: the terminal renderer
+// Starts the console on the process's standard output: the terminal display
 // when it is a terminal, the plain stream otherwise. The cursor starts at
 // column 1 of row 25, the attribute is 07h.
 void StartConsole();

@@ -2,7 +2,7 @@
 // emulated screen and cursor and tells the display what it did; the display
 // shows it to the user. There are two forms, chosen once when the console
 // starts: a plain stream of the characters written (a pipe, a file, CI) and
-// the terminal renderer. Nothing above the console sees which one is in use.
+// the terminal display. Nothing above the console sees which one is in use.
 #pragma once
 
 #include <cstdint>
