@@ -49,7 +49,7 @@ void AskOutputName() {
   allowed.set('/');
   ListingName = QWgetinp::EditLine(Console::CursorColumn(), Console::CursorRow(), 65, 1,
                                    OfferedName, allowed);
-  if (QWgetinp::EditLastKey == 27) Abort(AbortUserBreak, "");
+  if (QWgetinp::EditLastKey == QWgetinp::KeyEscape) Abort(AbortUserBreak, "");
   ConWrite('\r');
   Console::ConClearToEol();
 }
@@ -77,9 +77,9 @@ void SelectFiles() {
     } else if (FileExists(ListingName)) {
       ConWrite("Output file \"" + ListingName + "\" exists, Overwrite ? [Y,n,Esc] : ");
       Beep();
-      QWgetinp::KeySet answers;
-      // Ctrl-C and PgDn, Enter, Esc, J, N, Y.
-      for (int code : {3, 13, 27, 74, 78, 89}) answers.set(code);
+      // PgDn and Ctrl-C (both 3), Enter, Esc, J, N, Y.
+      const QWgetinp::KeySet answers = QWgetinp::KeySetOf(
+          {QWgetinp::KeyPgDn, QWgetinp::KeyEnter, QWgetinp::KeyEscape, 'J', 'N', 'Y'});
       const uint8_t key =
           QWgetinp::GetKey(Console::CursorColumn(), Console::CursorRow(), answers, true);
       switch (key) {
@@ -90,8 +90,8 @@ void SelectFiles() {
           if (ListingName.empty()) ListingName = OfferedName;
           listingExt = ListingDefaultExt;
           break;
-        case 27:
-        case 3:
+        case QWgetinp::KeyEscape:
+        case QWgetinp::KeyPgDn:  // Ctrl-C too
           ConWrite("Escape");
           ConEndLine();
           Abort(AbortUserBreak, "");
