@@ -70,12 +70,12 @@ void SelectFiles() {
     OfferedName = ListingName;
     if (Console::SameFile(ListingName, SourceName)) {
       // Overwriting it would replace the source with its own listing.
-      ConWrite("Output file \"" + ListingName + "\" is the source file.");
+      Console::ConWriteNamed("Output file \"", ListingName, "\" is the source file.");
       ConEndLine();
       // As after "Can't open", a new name without extension keeps this one's.
       AskOutputName();
     } else if (FileExists(ListingName)) {
-      ConWrite("Output file \"" + ListingName + "\" exists, Overwrite ? [Y,n,Esc] : ");
+      Console::ConWriteNamed("Output file \"", ListingName, "\" exists, Overwrite ? [Y,n,Esc] : ");
       Beep();
       // PgDn and Ctrl-C (both 3), Enter, Esc, J, N, Y.
       const QWgetinp::KeySet answers = QWgetinp::KeySetOf(
@@ -103,15 +103,16 @@ void SelectFiles() {
     } else if (CanCreate(ListingName)) {
       done = true;
     } else {
-      ConWrite("Can't open \"" + ListingName + "\" for output (Bad path or File is ReadOnly).");
+      Console::ConWriteNamed("Can't open \"", ListingName,
+                             "\" for output (Bad path or File is ReadOnly).");
       ConEndLine();
       // A new name typed without extension keeps the refused one's.
       AskOutputName();
     }
   }
-  ConWrite("Source file : " + SourceName);
+  Console::ConWriteNamed("Source file : ", SourceName);
   ConEndLine();
-  ConWrite("Output file : " + ListingName);
+  Console::ConWriteNamed("Output file : ", ListingName);
   ConEndLine();
 }
 

@@ -122,10 +122,22 @@ std::string PcToUtf8(std::string_view pcText) {
 }
 
 std::string PcToHost(std::string_view pcText) {
-  bool ascii = true;
-  for (unsigned char c : pcText) ascii = ascii && c < 0x80;
-  if (ascii || IsForeignUtf8(pcText)) return std::string(pcText);
-  return PcToUtf8(pcText);
+  bool printableAscii = true;
+  for (unsigned char c : pcText) printableAscii = printableAscii && c >= 0x20 && c < 0x7F;
+  if (printableAscii) return std::string(pcText);
+  // Bytes below 80h are the same in UTF-8 and the code page; of those, the
+  // control bytes become their glyphs, so that no text shown ever carries
+  // one (a name's ESC would start a control sequence on the terminal).
+  const bool foreign = IsForeignUtf8(pcText);
+  std::string host;
+  host.reserve(pcText.size());
+  for (unsigned char c : pcText) {
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && !foreign))
+      AppendUtf8(host, c);
+    else
+      host += static_cast<char>(c);
+  }
+  return host;
 }
 
 }  // namespace Pc

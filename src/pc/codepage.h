@@ -35,8 +35,10 @@ std::string PcToUtf8(std::string_view pcText);
 // PC text leaving for the host's eyes (plain console output): PcToUtf8,
 // except for text that looks as if it came in unchanged because it has no
 // code-page form (valid UTF-8 holding a character the code page lacks),
-// which goes back out as it came. File names do not use it: their way out
-// is the host name mapping of console/files.h.
+// which goes back out as it came. Either way the control bytes (00h-1Fh,
+// 7Fh) are their glyphs: what is shown never holds a raw control byte.
+// File names do not use it: their way out is the host name mapping of
+// console/files.h.
 std::string PcToHost(std::string_view pcText);
 
 }  // namespace Pc

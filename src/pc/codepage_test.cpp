@@ -61,4 +61,14 @@ TEST(CodePage, PcToUtf8UndoesTheConversionOfEveryCharacter) {
   EXPECT_EQ(Pc::PcToHost("\xE2\x82\xAC"), "\u20AC");
 }
 
+// Text shown to the host never holds a raw control byte: a name's ESC, CR
+// or BEL is its glyph, in plain text, in code-page text and in text that
+// came in unchanged.
+TEST(CodePage, PcToHostShowsControlBytesAsTheirGlyphs) {
+  EXPECT_EQ(Pc::PcToHost("a\x1B]0;x\x07"), "a\u2190]0;x\u2022");
+  EXPECT_EQ(Pc::PcToHost("\r\n\b\x7F"), "\u266A\u25D9\u25D8\u2302");
+  EXPECT_EQ(Pc::PcToHost("pr\x9Bve\x1B"), "pr\u00F8ve\u2190");
+  EXPECT_EQ(Pc::PcToHost("\u65E5\x1B[6n"), "\u65E5\u2190[6n");
+}
+
 }  // namespace
