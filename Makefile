@@ -8,7 +8,7 @@ DESTDIR ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps test test-asan fuzz format-check demo bench install clean
+.PHONY: all deps test test-asan fuzz format-check tidy demo bench install clean
 
 all: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
@@ -40,6 +40,12 @@ fuzz: deps
 	  -DQRF_FUZZ=ON -DQRF_TESTS=OFF >/dev/null
 	cmake --build build-fuzz
 	tools/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
+# clang-tidy as the committed .clang-tidy sets it up (the bug-prone and the
+# performance checks) over every C++ file the build compiles, from its
+# compile_commands.json; any finding fails.
+tidy: $(BUILD)/build.ninja
+	tools/tidy.sh $(BUILD) $(JOBS)
 
 demo: all
 	@mkdir -p $(BUILD)/demo
