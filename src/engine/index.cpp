@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "engine/reserved.h"
-#include "engine/runstate.h"
 #include "pc/fault.h"
 
 namespace Qrf {
@@ -443,15 +442,13 @@ IdentTable& Index() {
 
 void ResetIndex() {
   Index().Clear();
-  MaxIdentLen = 0;
 }
 
-void EndIdent(std::string_view ident) {
+void EndIdent(std::string_view ident, uint32_t line) {
   unsigned char padded[IdentReadSlack] = {};
   std::memcpy(padded, ident.data(), std::min(ident.size(), sizeof padded));
-  Index().EndIdent(padded, ident.size(), LineNo);
+  Index().EndIdent(padded, ident.size(), line);
   Index().Drain();
-  MaxIdentLen = Index().MaxKeyLen();
 }
 
 size_t IndexSize() {

@@ -285,16 +285,13 @@ class LineReader {
 // The table of the run in one thread.
 IdentTable& Index();
 
-// The greatest key length of the run (0 to 20), set when the listing ends.
-inline uint16_t MaxIdentLen = 0;
-
 // Empties the index of the run and gives back its memory.
 void ResetIndex();
 
-// The scanner has ended the identifier `ident` (as written in the source)
-// on line LineNo: unless it is a reserved word, its occurrence is entered
-// into the run's index.
-void EndIdent(std::string_view ident);
+// The identifier `ident` (as written in the source) ended on `line`: unless
+// it is a reserved word, its occurrence is entered into the run's index at
+// once. For tests and benchmarks, which enter identifiers without a scanner.
+void EndIdent(std::string_view ident, uint32_t line);
 
 // The number of distinct keys in the run's index.
 size_t IndexSize();

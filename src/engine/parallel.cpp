@@ -301,9 +301,7 @@ class Crew {
           const auto pageStart = static_cast<uint32_t>(done / LinesPerPage * LinesPerPage);
           if (pageStart != shown) {
             shown = pageStart;
-            LineNo = pageStart;
-            PageNo = pageStart / LinesPerPage + 1;
-            ShowProgress();
+            ShowProgress(pageStart, pageStart / LinesPerPage + 1);
           }
         }
       } catch (...) {
@@ -544,11 +542,7 @@ Result ParallelRun(const ParallelSettings& settings) {
 
   // The listing and the indexes.
   std::atomic<uint64_t> linesDone{0};
-  if (lines > 0 && Console::ConsoleIsTerminal()) {
-    LineNo = 0;
-    PageNo = 1;
-    ShowProgress();
-  }
+  if (lines > 0) ShowProgress(0, 1);
   crew.Run(
       static_cast<unsigned>(chunks.size()),
       [&](unsigned i) {
@@ -560,19 +554,15 @@ Result ParallelRun(const ParallelSettings& settings) {
       },
       &linesDone);
   if (Troubled(chunks, result)) return result;
-  TotalLines = LineNo = static_cast<uint32_t>(lines);
-  TotalPages = PageNo = (TotalLines + LinesPerPage - 1) / LinesPerPage;
-  PageLine = TotalLines == 0 ? LinesPerPage : TotalLines - (TotalPages - 1) * LinesPerPage;
-  ScanState = state == ScanIdent ? uint8_t{ScanText} : state;
+  ListingResult listed;
+  listed.lines = static_cast<uint32_t>(lines);
+  listed.pages = (listed.lines + LinesPerPage - 1) / LinesPerPage;
+  for (const auto& c : chunks)
+    listed.longestKey = std::max(listed.longestKey, c->table.MaxKeyLen());
+  listed.scanState = state == ScanIdent ? uint8_t{ScanText} : state;
 
   // The report: the size of each range of keys, then each range into its place.
-  if (Console::ConsoleIsTerminal()) {
-    Console::ConWrite("Processing: Cross Reference...");
-    Console::ConClearToEol();
-  }
-  MaxIdentLen = 0;
-  for (const auto& c : chunks) MaxIdentLen = std::max(MaxIdentLen, c->table.MaxKeyLen());
-  SetReportColumns();
+  EnterReportPhase(listed);
   const size_t rangeCount = threads * 4;
   const auto bounds = KeyRanges(chunks, rangeCount);
   const size_t ranges = bounds.size() - 1;

@@ -297,11 +297,6 @@ bool IsIdentChar(unsigned char c) {
   return Classes[c] & CharBit;
 }
 
-void NewPage() {
-  ++PageNo;
-  PageLine = 0;
-}
-
 void LineField::Set(uint32_t number) {
   const std::string digits = std::to_string(number);
   char text[16];
