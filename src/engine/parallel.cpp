@@ -2,20 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "console/con.h"
 #include "console/files.h"
 #include "console/process.h"
 #include "console/textfile.h"
+#include "engine/crew.h"
 #include "engine/driver.h"
 #include "engine/index.h"
 #include "engine/report.h"
@@ -246,109 +243,14 @@ void ListChunk(Chunk& c, Block& buffer, MappedOut& mapped, std::atomic<uint64_t>
   c.keys = c.table.TakeSortedKeys();
 }
 
-// The threads of a run, started once and given each of its passes in
-// turn: a thread started while the others take page faults waits for the
-// process's memory lock, which cost the later passes milliseconds each.
-class Crew {
- public:
-  explicit Crew(unsigned size) {
-    try {
-      threads_.reserve(size);
-      for (unsigned i = 0; i < size; ++i) threads_.emplace_back([this] { Serve(); });
-    } catch (...) {
-      // Fewer threads, or none: the passes run on those there are, or here.
-    }
+// What the main thread does while the crew works: it acts on Ctrl-Break.
+void CheckBreakWhileWaiting() {
+  try {
+    Console::CheckBreak();
+  } catch (...) {
+    // Out of memory for the console's text: the next check may fare better.
   }
-  ~Crew() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-      ++generation_;
-    }
-    wake_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
-  Crew(const Crew&) = delete;
-  Crew& operator=(const Crew&) = delete;
-
-  // Runs `work(i)` for i from 0 to count - 1 on the crew's threads (here
-  // when it has none) and waits for them all; while waiting it acts on
-  // Ctrl-Break and, with `lines`, shows the progress.
-  void Run(unsigned count, std::function<void(unsigned)> work,
-           const std::atomic<uint64_t>* lines = nullptr) {
-    Pass pass{std::move(work), count};
-    if (threads_.empty()) {
-      for (unsigned i = 0; i < count; ++i) pass.work(i);
-      return;
-    }
-    std::unique_lock<std::mutex> lock(mutex_);
-    pass_ = &pass;
-    finished_ = 0;
-    ++generation_;
-    lock.unlock();
-    wake_.notify_all();
-    uint32_t shown = UINT32_MAX;
-    lock.lock();
-    // The pass ends when its work is done and no thread holds it any more.
-    while (finished_ < count || busy_ > 0) {
-      ended_.wait_for(lock, std::chrono::milliseconds(10));
-      lock.unlock();
-      try {
-        Console::CheckBreak();
-        if (lines && Console::ConsoleIsTerminal()) {
-          // Whole pages listed so far, as the run in one thread shows them.
-          const uint64_t done = lines->load(std::memory_order_relaxed);
-          const auto pageStart = static_cast<uint32_t>(done / LinesPerPage * LinesPerPage);
-          if (pageStart != shown) {
-            shown = pageStart;
-            ShowProgress(pageStart, pageStart / LinesPerPage + 1);
-          }
-        }
-      } catch (...) {
-        // Out of memory for the console's text: the next check may fare better.
-      }
-      lock.lock();
-    }
-    pass_ = nullptr;
-  }
-
- private:
-  struct Pass {
-    std::function<void(unsigned)> work;
-    unsigned count;
-    std::atomic<unsigned> next{0};
-  };
-
-  void Serve() {
-    uint64_t seen = 0;
-    for (;;) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return generation_ != seen; });
-      seen = generation_;
-      if (stopping_) return;
-      Pass* pass = pass_;
-      if (!pass) continue;  // woken too late for a pass that has ended
-      ++busy_;
-      lock.unlock();
-      unsigned done = 0;
-      for (unsigned i; (i = pass->next++) < pass->count; ++done) pass->work(i);
-      lock.lock();
-      finished_ += done;
-      --busy_;
-      ended_.notify_one();
-    }
-  }
-
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable wake_, ended_;
-  // Under mutex_: the pass being run, its generation, the items finished,
-  // the threads working on it.
-  Pass* pass_ = nullptr;
-  uint64_t generation_ = 0;
-  unsigned finished_ = 0, busy_ = 0;
-  bool stopping_ = false;
-};
+}
 
 // The first line start at or after `offset`; `size` when there is none.
 uint64_t LineStartFrom(uint64_t offset, uint64_t size, Block& buffer, Trouble& trouble) {
@@ -510,8 +412,9 @@ Result ParallelRun(const ParallelSettings& settings) {
 
   // The survey, then what each chunk learns from those before it. Nothing
   // behind a 26 counts, not even a failure to read it.
-  crew.Run(static_cast<unsigned>(chunks.size()),
-           [&](unsigned i) { Survey(*chunks[i], buffers[i]); });
+  crew.Run(
+      static_cast<unsigned>(chunks.size()), [&](unsigned i) { Survey(*chunks[i], buffers[i]); },
+      CheckBreakWhileWaiting);
   for (size_t i = 0; i < chunks.size(); ++i) {
     if (chunks[i]->hasEof) {
       chunks.resize(i + 1);
@@ -543,6 +446,22 @@ Result ParallelRun(const ParallelSettings& settings) {
   // The listing and the indexes.
   std::atomic<uint64_t> linesDone{0};
   if (lines > 0) ShowProgress(0, 1);
+  // While the chunks are listed: Ctrl-Break acted on, and on a terminal the
+  // whole pages listed so far shown, as the run in one thread shows them.
+  uint32_t shown = UINT32_MAX;
+  const auto whileListing = [&] {
+    CheckBreakWhileWaiting();
+    try {
+      const uint64_t done = linesDone.load(std::memory_order_relaxed);
+      const auto pageStart = static_cast<uint32_t>(done / LinesPerPage * LinesPerPage);
+      if (pageStart != shown) {
+        shown = pageStart;
+        ShowProgress(pageStart, pageStart / LinesPerPage + 1);
+      }
+    } catch (...) {
+      // Out of memory for the console's text: the next check may fare better.
+    }
+  };
   crew.Run(
       static_cast<unsigned>(chunks.size()),
       [&](unsigned i) {
@@ -552,7 +471,7 @@ Result ParallelRun(const ParallelSettings& settings) {
           chunks[i]->trouble.noMemory = true;
         }
       },
-      &linesDone);
+      whileListing);
   if (Troubled(chunks, result)) return result;
   ListingResult listed;
   listed.lines = static_cast<uint32_t>(lines);
@@ -569,21 +488,25 @@ Result ParallelRun(const ParallelSettings& settings) {
   std::vector<uint64_t> rangeSize(ranges + 1, 0);
   std::atomic<size_t> nextRange{0};
   std::vector<Trouble> troubles(threads);
-  crew.Run(threads, [&](unsigned thread) {
-    try {
-      for (size_t r; (r = nextRange++) < ranges;) {
-        uint64_t bytes = 0;
-        MergeRange(chunks, bounds[r], bounds[r + 1], [&](const SortedKey* const* group, size_t n) {
-          uint64_t count = 0;
-          for (size_t k = 0; k < n; ++k) count += LineReader::Count(group[k]->lines);
-          bytes += EntrySize(count);
-        });
-        rangeSize[r] = bytes;
-      }
-    } catch (...) {
-      troubles[thread].noMemory = true;
-    }
-  });
+  crew.Run(
+      threads,
+      [&](unsigned thread) {
+        try {
+          for (size_t r; (r = nextRange++) < ranges;) {
+            uint64_t bytes = 0;
+            MergeRange(chunks, bounds[r], bounds[r + 1],
+                       [&](const SortedKey* const* group, size_t n) {
+                         uint64_t count = 0;
+                         for (size_t k = 0; k < n; ++k) count += LineReader::Count(group[k]->lines);
+                         bytes += EntrySize(count);
+                       });
+            rangeSize[r] = bytes;
+          }
+        } catch (...) {
+          troubles[thread].noMemory = true;
+        }
+      },
+      CheckBreakWhileWaiting);
   for (const Trouble& t : troubles)
     if (t.noMemory) return Fail(Outcome::NoMemory);
   const std::string header = ReportHeader(), trailer = ReportTrailer();
@@ -595,34 +518,38 @@ Result ParallelRun(const ParallelSettings& settings) {
     return Fail(Outcome::WriteError, ENOSPC);
   if (int error = Console::TextSetSize(Listing, totalSize)) return Fail(Outcome::WriteError, error);
   nextRange = 0;
-  crew.Run(threads, [&](unsigned thread) {
-    Trouble& trouble = troubles[thread];
-    try {
-      LineReader reader;
-      ListingOut out;
-      for (size_t r; (r = nextRange++) < ranges;) {
-        if (!StartMapped(outs[thread], rangeOffset[r], rangeSize[r], out)) {
-          trouble.noMemory = true;
-          return;
-        }
-        EntryWriter writer(out);
-        MergeRange(chunks, bounds[r], bounds[r + 1], [&](const SortedKey* const* group, size_t n) {
-          reader.Start(group[0]->lines);
-          char ident[MaxKeyLength];
-          group[0]->Ident(reader.SmallLetters(), ident);
-          writer.Begin(ident, group[0]->length);
-          for (size_t k = 0; k < n; ++k) {
-            if (k > 0) reader.Start(group[k]->lines);
-            writer.Lines(reader);
+  crew.Run(
+      threads,
+      [&](unsigned thread) {
+        Trouble& trouble = troubles[thread];
+        try {
+          LineReader reader;
+          ListingOut out;
+          for (size_t r; (r = nextRange++) < ranges;) {
+            if (!StartMapped(outs[thread], rangeOffset[r], rangeSize[r], out)) {
+              trouble.noMemory = true;
+              return;
+            }
+            EntryWriter writer(out);
+            MergeRange(chunks, bounds[r], bounds[r + 1],
+                       [&](const SortedKey* const* group, size_t n) {
+                         reader.Start(group[0]->lines);
+                         char ident[MaxKeyLength];
+                         group[0]->Ident(reader.SmallLetters(), ident);
+                         writer.Begin(ident, group[0]->length);
+                         for (size_t k = 0; k < n; ++k) {
+                           if (k > 0) reader.Start(group[k]->lines);
+                           writer.Lines(reader);
+                         }
+                         writer.End();
+                       });
+            if (!EndMapped(outs[thread], out, trouble)) return;
           }
-          writer.End();
-        });
-        if (!EndMapped(outs[thread], out, trouble)) return;
-      }
-    } catch (...) {
-      trouble.noMemory = true;
-    }
-  });
+        } catch (...) {
+          trouble.noMemory = true;
+        }
+      },
+      CheckBreakWhileWaiting);
   for (const Trouble& t : troubles) {
     if (t.writeError) return Fail(Outcome::WriteError, t.writeError);
     if (t.noMemory) return Fail(Outcome::NoMemory);
