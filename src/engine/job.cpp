@@ -51,7 +51,7 @@ ListingResult ListingPhase(uint32_t firstLine) {
   ScanCursor cursor;
   cursor.index = &Index();
   cursor.ident = &CurIdent;
-  cursor.out = ListingOf(Listing);
+  cursor.out = &Console::TextOutput(Listing);
   StartScan(cursor, firstLine);
   if (Console::ConsoleIsTerminal()) cursor.onNewPage = ShowPageProgress;
   // The source in the spans its read buffer holds; a failed read or write
@@ -65,7 +65,6 @@ ListingResult ListingPhase(uint32_t firstLine) {
     if (cursor.ended) break;
   }
   FinishScan(cursor);
-  ListingDone(cursor.out);
   CheckFiles();
   if (cursor.tooManyLines) AbortTooManyLines();
   return {cursor.line, cursor.page, Index().MaxKeyLen(), cursor.state};
