@@ -1,12 +1,11 @@
 #include "engine/index.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 
+#include "console/pages.h"
 #include "engine/reserved.h"
 #include "pc/fault.h"
 
@@ -38,26 +37,10 @@ inline unsigned char* PutVarint(unsigned char* p, uint32_t value) {
 // then miss the address cache far less often. Smaller ones come from malloc.
 constexpr size_t HugePage = size_t{2} << 20;
 
-// `bytes` of fresh memory aligned to `alignment` (a power of two), mapped on
-// their own; null when there is no room.
-unsigned char* MapAligned(size_t bytes, size_t alignment) {
-  void* mapped =
-      mmap(nullptr, bytes + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-  const uintptr_t aligned = (start + alignment - 1) & ~(uintptr_t{alignment} - 1);
-  if (aligned > start) munmap(mapped, aligned - start);
-  if (const uintptr_t after = start + bytes + alignment - (aligned + bytes); after > 0)
-    munmap(reinterpret_cast<void*>(aligned + bytes), after);
-  return reinterpret_cast<unsigned char*>(aligned);
-}
-
 void* AllocateSlots(size_t bytes) {
   if (bytes < HugePage) return std::malloc(bytes);
-  unsigned char* slots = MapAligned(bytes, HugePage);
-  // Only a hint: where huge pages are not to be had, the table works as well
-  // in small ones, so a refusal is no failure.
-  if (slots) madvise(slots, bytes, MADV_HUGEPAGE);
+  unsigned char* slots = Console::MapPages(bytes, HugePage);
+  if (slots) Console::AskForHugePages(slots, bytes);
   return slots;
 }
 
@@ -65,7 +48,7 @@ void FreeSlots(void* slots, size_t bytes) {
   if (bytes < HugePage) {
     std::free(slots);
   } else {
-    munmap(slots, bytes);
+    Console::UnmapPages(slots, bytes);
   }
 }
 
@@ -88,7 +71,7 @@ void IdentTable::Clear() {
   maxKeyLen_ = 0;
   failed_ = false;
   for (Key& key : pending_) key.length = 0;
-  for (const auto& [slab, bytes] : slabs_) munmap(slab, bytes);
+  for (const auto& [slab, bytes] : slabs_) Console::UnmapPages(slab, bytes);
   slabs_.clear();
   slabNext_ = slabEnd_ = nullptr;
   std::fill(std::begin(next_), std::end(next_), nullptr);
@@ -109,16 +92,16 @@ constexpr size_t SlabChunks = 16;
 unsigned char* IdentTable::NewChunk() {
   if (slabNext_ == slabEnd_) {
     size_t bytes = SlabChunks * ChunkSize;
-    unsigned char* slab = MapAligned(bytes, ChunkSize);
+    unsigned char* slab = Console::MapPages(bytes, ChunkSize);
     if (!slab) {
       bytes = ChunkSize;
-      slab = MapAligned(bytes, ChunkSize);
+      slab = Console::MapPages(bytes, ChunkSize);
     }
     if (!slab) return nullptr;
     try {
       slabs_.push_back({slab, bytes});
     } catch (...) {
-      munmap(slab, bytes);
+      Console::UnmapPages(slab, bytes);
       return nullptr;
     }
     slabNext_ = slab;
