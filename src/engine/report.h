@@ -9,6 +9,8 @@
 
 #include "console/digits.h"
 #include "engine/index.h"
+#include "engine/keys.h"
+#include "engine/linestore.h"
 #include "engine/listing.h"
 
 namespace Qrf {
