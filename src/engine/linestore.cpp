@@ -10,9 +10,9 @@ namespace {
 
 constexpr unsigned MaxClass = 8;  // blocks of 16 << class bytes: 16 to 4096
 
-// Chunks come from slabs of SlabChunks, each one mapping; where a slab finds
-// no room, a chunk alone.
-constexpr size_t SlabChunks = 16;
+// Arenas come from slabs of SlabArenas, each one mapping; where a slab finds
+// no room, an arena alone.
+constexpr size_t SlabArenas = 16;
 
 inline const unsigned char* BlockOf(const unsigned char* inBlock, unsigned cls) {
   return reinterpret_cast<const unsigned char*>(reinterpret_cast<uintptr_t>(inBlock) &
@@ -43,13 +43,13 @@ void LineStore::Clear() {
   std::fill(std::begin(limit_), std::end(limit_), nullptr);
 }
 
-unsigned char* LineStore::NewChunk() {
+unsigned char* LineStore::NewArena() {
   if (slabNext_ == slabEnd_) {
-    size_t bytes = SlabChunks * ChunkSize;
-    unsigned char* slab = Console::MapPages(bytes, ChunkSize);
+    size_t bytes = SlabArenas * ArenaSize;
+    unsigned char* slab = Console::MapPages(bytes, ArenaSize);
     if (!slab) {
-      bytes = ChunkSize;
-      slab = Console::MapPages(bytes, ChunkSize);
+      bytes = ArenaSize;
+      slab = Console::MapPages(bytes, ArenaSize);
     }
     if (!slab) return nullptr;
     try {
@@ -61,19 +61,19 @@ unsigned char* LineStore::NewChunk() {
     slabNext_ = slab;
     slabEnd_ = slab + bytes;
   }
-  unsigned char* chunk = slabNext_;
-  slabNext_ += ChunkSize;
-  return chunk;
+  unsigned char* arena = slabNext_;
+  slabNext_ += ArenaSize;
+  return arena;
 }
 
 unsigned char* LineStore::NewBlock(unsigned cls) {
   const size_t size = BlockSize(cls);
   if (next_[cls] == limit_[cls]) {
-    unsigned char* chunk = NewChunk();
-    if (!chunk) return nullptr;
-    chunk[0] = static_cast<unsigned char>(cls);
-    next_[cls] = chunk + std::max<size_t>(size, 16);  // behind the chunk's class byte
-    limit_[cls] = chunk + ChunkSize;
+    unsigned char* arena = NewArena();
+    if (!arena) return nullptr;
+    arena[0] = static_cast<unsigned char>(cls);
+    next_[cls] = arena + std::max<size_t>(size, 16);  // behind the arena's class byte
+    limit_[cls] = arena + ArenaSize;
   }
   unsigned char* block = next_[cls];
   next_[cls] += size;

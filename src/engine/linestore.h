@@ -8,8 +8,8 @@
 //
 // A block is 16 << class bytes, behind a header of 8 (a link to the key's
 // block before, or in its first block the case bits); blocks are carved from
-// chunks of 1 MiB that each hold blocks of one class and begin with it, and
-// the chunks from slabs of 16, each one mapping of the host's memory (in a
+// arenas of 1 MiB that each hold blocks of one class and begin with it, and
+// the arenas from slabs of 16, each one mapping of the host's memory (in a
 // run in threads every mapping and unmapping holds up the other threads'
 // page faults for a moment). A store is filled by one thread.
 #pragma once
@@ -21,7 +21,7 @@
 
 namespace Qrf {
 
-inline constexpr size_t ChunkSize = size_t{1} << 20;
+inline constexpr size_t ArenaSize = size_t{1} << 20;
 inline constexpr size_t BlockHeader = 8;
 
 inline size_t BlockSize(unsigned cls) {
@@ -31,7 +31,7 @@ inline size_t BlockSize(unsigned cls) {
 // The class of the block that holds the byte at `inBlock`.
 inline unsigned ClassOf(const unsigned char* inBlock) {
   return *reinterpret_cast<const unsigned char*>(reinterpret_cast<uintptr_t>(inBlock) &
-                                                 ~(uintptr_t{ChunkSize} - 1));
+                                                 ~(uintptr_t{ArenaSize} - 1));
 }
 
 class LineStore {
@@ -64,13 +64,13 @@ class LineStore {
  private:
   unsigned char* AppendSlowly(unsigned char* tail, uint32_t delta);
   unsigned char* NewBlock(unsigned cls);
-  unsigned char* NewChunk();
+  unsigned char* NewArena();
 
   std::vector<std::pair<unsigned char*, size_t>> slabs_;
-  unsigned char* slabNext_ = nullptr;  // the next chunk of the last slab
+  unsigned char* slabNext_ = nullptr;  // the next arena of the last slab
   unsigned char* slabEnd_ = nullptr;
   unsigned char* next_[9] = {};   // the next free block of each class
-  unsigned char* limit_[9] = {};  // the end of that class's current chunk
+  unsigned char* limit_[9] = {};  // the end of that class's current arena
 };
 
 // Fetches the last block of a stream into the cache, and, once that is at
