@@ -35,7 +35,8 @@ test:
 	@tools/deps.sh build test
 	@$(TESTS_CONFIGURED)
 	cmake --build $(BUILD)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); status=$$?; \
+	  tools/skipped.sh $(BUILD); exit $$status
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (the asan preset, in build-asan); tests/lsan.supp names the host C
@@ -45,7 +46,8 @@ test-asan:
 	cmake --preset asan >/dev/null
 	cmake --build build-asan
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS); status=$$?; \
+	  tools/skipped.sh build-asan; exit $$status
 
 # Every libFuzzer target for FUZZ_SECONDS each, from its seed corpus in
 # tests/fuzz/<target>/ (copied, so the seeds stay as committed); findings are
