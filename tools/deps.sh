@@ -5,7 +5,7 @@
 #
 #   tools/deps.sh [TIER...]     (no tier: build)
 #
-#   build   the program: g++, CMake, Ninja, libtinfo
+#   build   the program: make, g++, CMake, Ninja, libtinfo
 #   test    the test suite: GoogleTest, libvterm and what the tests run
 #   fuzz    the libFuzzer targets: clang and libFuzzer
 #   bench   the benchmarks: gnuplot, ctags, Google Benchmark
@@ -17,6 +17,7 @@ need() { # need PACKAGE TEST...
   "$@" >/dev/null 2>&1 || missing+=("$pkg")
 }
 tier_build() {
+  need make command -v make
   need g++ command -v g++
   need cmake command -v cmake
   need ninja-build command -v ninja
@@ -29,7 +30,7 @@ tier_test() {
   need pkg-config command -v pkg-config
   need ncurses-bin command -v tic
   need python3 command -v python3
-  need locales command -v localedef
+  need locales test -e /usr/share/i18n/locales/da_DK
   need bash test -x /bin/bash
 }
 tier_fuzz() {
