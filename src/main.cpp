@@ -2,6 +2,7 @@
 #include "console/con.h"
 #include "console/process.h"
 #include "dosinfo/dos.h"
+#include "engine/cmdline.h"
 #include "engine/driver.h"
 #include "engine/job.h"
 #include "filesel/select.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
   Console::OpenStandardStreams();
   Console::SetArguments(argc, argv);
   Console::InstallProcessHandlers();
+  // The options, before the console starts: help, version and a wrong
+  // command line end the run here, having opened nothing.
+  Qrf::TakeCommandLine();
   // The console is the PC's screen and keyboard: it is there before the
   // library modules start, and its terminal decides the video adapter.
   Console::StartConsole();
@@ -28,7 +32,7 @@ int main(int argc, char** argv) {
   QWgetinp::StartUp();
 
   Qrf::WriteBanner();
-  if (Console::ArgCount() == 0) Qrf::Abort(Qrf::AbortNoArguments, "");
+  if (Qrf::NameCount() == 0) Qrf::Abort(Qrf::AbortNoArguments, "");
   Qrf::SelectFiles();
   Qrf::RunJob();
 }

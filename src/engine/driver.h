@@ -9,12 +9,15 @@
 
 namespace Qrf {
 
-// Codes of Abort; the exit status is the low 8 bits (255, 254, 253, 252, 251).
+// Codes of Abort; the exit status is the low 8 bits (255, 254, 253, 252,
+// 251, 250).
 inline constexpr int16_t AbortNoArguments = -1;
 inline constexpr int16_t AbortSourceMissing = -2;
 inline constexpr int16_t AbortUserBreak = -3;
 inline constexpr int16_t AbortIoFailure = -4;
 inline constexpr int16_t AbortSourceTooLong = -5;
+// A wrong command line (cmdline.h); ends the run before the console starts.
+inline constexpr int16_t AbortUsage = -6;
 
 // "QRF", a blank and `message` on a line of their own, then the end of the
 // process with `code`.

@@ -5,6 +5,7 @@
 #include "console/con.h"
 #include "console/files.h"
 #include "console/process.h"
+#include "engine/cmdline.h"
 #include "engine/driver.h"
 #include "engine/runstate.h"
 #include "filesel/compose.h"
@@ -57,9 +58,9 @@ void AskOutputName() {
 void SelectFiles() {
   std::string sourceExt = SourceDefaultExt;
   std::string listingExt = ListingDefaultExt;
-  SourceName = Console::ArgText(1);
+  SourceName = NameText(1);
   ComposeName(SourceName, sourceExt);
-  ListingName = Console::ArgCount() == 1 ? SourceName : Console::ArgText(2);
+  ListingName = NameCount() == 1 ? SourceName : NameText(2);
   SourceName += sourceExt;
   // A source that can be read is listed, read-only or not.
   if (!FileReadable(SourceName)) Abort(AbortSourceMissing, SourceName);
