@@ -28,6 +28,8 @@ struct Option {
 const Option OptionTable[] = {
     {'h', "help", Value::None, "", "show this help and end", nullptr},
     {'V', "version", Value::None, "", "show the name and version and end", nullptr},
+    {'y', "yes", Value::None, "", "answer the overwrite question Yes, without waiting",
+     [](RunOptions& o, std::string_view, bool) { o.yes = true; }},
 };
 
 std::string Quoted(std::string_view text) {

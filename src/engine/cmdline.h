@@ -18,6 +18,7 @@ namespace Qrf {
 
 // What the options ask of a run.
 struct RunOptions {
+  bool yes = false;                // -y: the overwrite question answered Yes
   std::vector<std::string> names;  // the words after the options
 };
 

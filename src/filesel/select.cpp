@@ -77,12 +77,16 @@ void SelectFiles() {
       AskOutputName();
     } else if (FileExists(ListingName)) {
       ConWrite("Output file \"" + ListingName + "\" exists, Overwrite ? [Y,n,Esc] : ");
-      Beep();
-      QWgetinp::KeySet answers;
-      // Ctrl-C and PgDn, Enter, Esc, J, N, Y.
-      for (int code : {3, 13, 27, 74, 78, 89}) answers.set(code);
-      const uint8_t key =
-          QWgetinp::GetKey(Console::CursorColumn(), Console::CursorRow(), answers, true);
+      // With --yes the question is answered at once and written as if the
+      // user had answered it; there is no one to ring for.
+      uint8_t key = 'Y';
+      if (!Options().yes) {
+        Beep();
+        QWgetinp::KeySet answers;
+        // Ctrl-C and PgDn, Enter, Esc, J, N, Y.
+        for (int code : {3, 13, 27, 74, 78, 89}) answers.set(code);
+        key = QWgetinp::GetKey(Console::CursorColumn(), Console::CursorRow(), answers, true);
+      }
       switch (key) {
         case 'N':
           ConWrite("No");
