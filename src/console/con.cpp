@@ -7,8 +7,8 @@
 
 #include "console/keyboard.h"
 #include "console/process.h"
-#include "console/renderer.h"
 #include "console/terminal.h"
+#include "console/terminal_display.h"
 #include "pc/fault.h"
 #include "pc/memory.h"
 #include "pc/pc.h"
@@ -80,8 +80,9 @@ void LineFeed() {
 }
 
 // Stores the characters of `text` at the cursor and moves it on. Runs of
-// plain characters reach the display in one piece.
-void Teletype(std::string_view text) {
+// plain characters reach the display in one piece. A `name`'s bytes are all
+// characters: none is acted on as a control.
+void Teletype(std::string_view text, bool name = false) {
   ConsoleState& s = State();
   uint8_t* const screen = Pc::MemoryAt(Pc::ActiveScreenSeg(), 0);
   Told().Sync();
@@ -91,7 +92,7 @@ void Teletype(std::string_view text) {
   };
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    switch (c) {
+    switch (name ? -1 : c) {
       case 13:
         flushRun(i);
         runStart = i + 1;
@@ -204,6 +205,16 @@ void ConWrite(char c, unsigned width) {
 
 void ConWriteTransient(std::string_view text) {
   WritePadded(text, 0, true);
+}
+
+void ConWriteNamed(std::string_view before, std::string_view name, std::string_view after) {
+  CheckBreak();
+  Out();
+  Teletype(before);
+  Teletype(name, true);
+  Teletype(after);
+  Told().Flush();
+  Updated();
 }
 
 void ConWriteNumber(long long value, unsigned width) {

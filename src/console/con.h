@@ -27,6 +27,13 @@ requires(!std::same_as<T, char> && !std::same_as<T, bool>) void ConWrite(T value
   ConWriteNumber(static_cast<long long>(value), width);
 }
 
+// Writes `before`, then `name` (a file's name, as the user or the file
+// system gave it), then `after`, as one write. Every byte of the name is a
+// character of the code page shown as its glyph: none acts as a control
+// (13, 10, 7 and 8 included), so a name cannot move the cursor, sound the
+// bell or send a control sequence to the terminal.
+void ConWriteNamed(std::string_view before, std::string_view name, std::string_view after = {});
+
 // Ends the console line: 13, then 10.
 void ConEndLine();
 
@@ -48,7 +55,7 @@ void PlaceCursor(uint8_t column, uint8_t row);
 // Shows direct writes into screen memory and the cursor's place and shape.
 void SyncScreen();
 
-// Starts the console on the process's standard output: the terminal renderer
+// Starts the console on the process's standard output: the terminal display
 // when it is a terminal, the plain stream otherwise. The cursor starts at
 // column 1 of row 25, the attribute is 07h.
 void StartConsole();

@@ -2,7 +2,7 @@
 // emulated screen and cursor and tells the display what it did; the display
 // shows it to the user. There are two forms, chosen once when the console
 // starts: a plain stream of the characters written (a pipe, a file, CI) and
-// the terminal renderer. Nothing above the console sees which one is in use.
+// the terminal display. Nothing above the console sees which one is in use.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,8 @@ class Display {
   virtual ~Display() = default;
 
   // Characters that the teletype stored at the cursor, in order, before any
-  // cursor motion that follows; code page 865, never a control code the
-  // teletype acts on (7, 8, 10, 13).
+  // cursor motion that follows; code page 865, each byte a character: a
+  // control byte here (one a name held) is shown as its glyph.
   virtual void Chars(std::string_view pcText) = 0;
   virtual void CarriageReturn() = 0;
   // The cursor went down a row; `scrolled` when the screen scrolled up.
@@ -49,7 +49,8 @@ class Display {
 };
 
 // The plain stream: CR and LF exactly as written, code-page characters as
-// UTF-8, nothing for clearing, tones, cursor shapes or direct writes.
+// UTF-8 (Pc::PcToHost: a name's control bytes as their glyphs), nothing for
+// clearing, tones, cursor shapes or direct writes.
 // `out` collects the bytes; Flush hands them to `write`.
 std::unique_ptr<Display> NewPlainDisplay(void (*write)(std::string_view bytes));
 

@@ -10,6 +10,7 @@
 
 #include "console/process.h"
 #include "console/terminal.h"
+#include "pc/codepage.h"
 #include "pc/fault.h"
 #include "pc/timer.h"
 
@@ -157,7 +158,8 @@ void OnMemoryExhausted() {
 void NoteMappedListing(std::string_view dosName) {
   mappedReportLength = 0;
   if (dosName.empty()) return;
-  const std::string report = "QRF Error : Write error on \"" + std::string(dosName) +
+  // The name as the console shows it: its control bytes are glyphs.
+  const std::string report = "QRF Error : Write error on \"" + Pc::PcToHost(dosName) +
                              "\": No space left on device.\r\nQRF Aborted.\r\n";
   if (report.size() > sizeof mappedReport) return;
   std::memcpy(mappedReport, report.data(), report.size());

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -38,44 +37,23 @@ struct RestoreSequence {
 
 RestoreSequence restore;
 
-// A terminfo reset longer than this is not taken (and would not fit).
-constexpr size_t MaxTerminfoReset = 48;
-
 }  // namespace
-
-std::string CursorStyleReset(int reportedStyle, std::string_view terminfoReset,
-                             TerminalFamily family) {
-  if (reportedStyle >= 0 && reportedStyle <= 6)
-    return "\x1b[" + std::to_string(reportedStyle) + " q";  // DECSCUSR: that style
-  if (!terminfoReset.empty() && terminfoReset.size() <= MaxTerminfoReset)
-    return std::string(terminfoReset);
-  // rxvt draws DECSCUSR 0 as a blinking block, not as its own steady one.
-  return family == TerminalFamily::Rxvt ? "\x1b[2 q" : "\x1b[0 q";
-}
 
 void PrepareTerminalRestore(int reportedStyle) {
   const std::string terminfoReset =
       reportedStyle < 0 ? TerminfoString(TerminalName(), "Se") : std::string();
-  const std::string bytes = "\x1b[0m"  // colours and attributes to the terminal's defaults
-                            + CursorStyleReset(reportedStyle, terminfoReset, HostTerminalFamily()) +
-                            "\x1b[?25h"  // cursor shown
-                            "\x1b[?7h";  // autowrap on
-  restore.prepared = 0;                  // never half-written for the signal handler
+  const std::string bytes =
+      TerminalRestoreBytes(reportedStyle, terminfoReset, HostTerminalFamily());
+  restore.prepared = 0;  // never half-written for the signal handler
   restore.length = std::min(bytes.size(), sizeof restore.bytes);
   std::memcpy(restore.bytes, bytes.data(), restore.length);
   restore.prepared = 1;
 }
 
 std::string_view TerminalRestoreSequence() {
-  if (!restore.prepared) PrepareTerminalRestore(-1);
+  if (!restore.prepared) return UnpreparedTerminalRestore;
   return std::string_view(restore.bytes, restore.length);
 }
-
-const char LinuxConsoleResetSequence[] =
-    "\x1b[0m"    // colours and attributes to the console's defaults
-    "\x1b[?0c"   // cursor shape: the console's default
-    "\x1b[?25h"  // cursor shown
-    "\x1b[?7h";  // autowrap on
 
 bool OutputIsTerminal() {
   return isatty(STDOUT_FILENO) == 1;
@@ -92,34 +70,6 @@ TerminalSize QueryTerminalSize() {
     size.columns = ws.ws_col;
   }
   return size;
-}
-
-std::string_view TerminalName() {
-  const char* term = std::getenv("TERM");
-  return term ? term : "";
-}
-
-bool TerminalIsDumb() {
-  const std::string_view term = TerminalName();
-  return term.empty() || term == "dumb";
-}
-
-bool TerminalShowsColours(std::string_view name) {
-  if (name.empty() || name == "dumb") return false;
-  const bool vtSeries =
-      name.size() > 2 && name.substr(0, 2) == "vt" && name[2] >= '0' && name[2] <= '9';
-  return !vtSeries || name.find("color") != std::string_view::npos;
-}
-
-bool TerminalIsLinuxConsole() {
-  return TerminalName().starts_with("linux");
-}
-
-TerminalFamily HostTerminalFamily() {
-  const std::string_view term = TerminalName();
-  if (term.starts_with("rxvt") || term.starts_with("Eterm")) return TerminalFamily::Rxvt;
-  if (TerminalIsLinuxConsole()) return TerminalFamily::LinuxConsole;
-  return TerminalFamily::Xterm;
 }
 
 uint8_t TerminalEraseByte() {

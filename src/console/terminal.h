@@ -30,7 +30,7 @@ int CursorQuestionDue();
 // Restores the saved settings (TCSAFLUSH). Does nothing when nothing was taken.
 void GiveBackTerminal();
 // GiveBackTerminal for a signal handler: async-signal-safe calls only, and
-// the renderer's reset sequence when the screen was drawn on the terminal.
+// the terminal display's reset sequence when the screen was drawn on the terminal.
 void GiveBackTerminalFromSignal();
 // While a key is awaited, the signal keys are off (ISIG): Ctrl-C is a key
 // (code 3), not a signal. Kept when the terminal is taken again after a stop.
@@ -86,16 +86,35 @@ std::string TerminfoString(std::string_view termName, const char* capability);
 std::string CursorStyleReset(int reportedStyle, std::string_view terminfoReset,
                              TerminalFamily family);
 
+// The restore sequence for a terminal that reported the cursor style
+// `reportedStyle` (-1: none) and has the terminfo reset `terminfoReset`:
+// colours, that cursor style (CursorStyleReset), cursor shown, autowrap on.
+std::string TerminalRestoreBytes(int reportedStyle, std::string_view terminfoReset,
+                                 TerminalFamily family);
+
 // Prepares the restore sequence for a terminal that reported the cursor
-// style `reportedStyle` (-1: none). The start-up does it after asking the
+// style `reportedStyle` (-1: none), with the terminal type's terminfo reset
+// looked up when it reported none. The start-up does it after asking the
 // terminal; tests say what their terminal would have reported.
 void PrepareTerminalRestore(int reportedStyle);
 
 // The bytes that give a terminal back its colours, cursor style, cursor and
-// autowrap; sent by the renderer's Restore and by the fatal-signal handler,
-// from storage prepared beforehand.
+// autowrap, as PrepareTerminalRestore prepared them, from the storage the
+// fatal-signal handler sends too; before any preparation,
+// UnpreparedTerminalRestore. Sent by the terminal display's Restore.
 std::string_view TerminalRestoreSequence();
-// The same for the Linux console.
-extern const char LinuxConsoleResetSequence[];
+// The restore sequence of a terminal that reported no style and has no
+// terminfo reset (the terminal's default cursor style).
+inline constexpr char UnpreparedTerminalRestore[] =
+    "\x1b[0m"    // colours and attributes to the terminal's defaults
+    "\x1b[0 q"   // DECSCUSR 0: the terminal's default cursor style
+    "\x1b[?25h"  // cursor shown
+    "\x1b[?7h";  // autowrap on
+// The restore sequence for the Linux console.
+inline constexpr char LinuxConsoleResetSequence[] =
+    "\x1b[0m"    // colours and attributes to the console's defaults
+    "\x1b[?0c"   // cursor shape: the console's default
+    "\x1b[?25h"  // cursor shown
+    "\x1b[?7h";  // autowrap on
 
 }  // namespace Console

@@ -69,7 +69,8 @@ void Abort(int16_t code, std::string_view name) {
       WriteUsage();
       break;
     case AbortSourceMissing:
-      WriteLine("File \"" + std::string(name) + "\" not found.");
+      Console::ConWriteNamed("File \"", name, "\" not found.");
+      ConEndLine();
       break;
     case AbortUserBreak:
       WriteLine("User Break.");
@@ -85,8 +86,9 @@ void AbortIo(const Console::TextFile& file) {
   // A failure in the report phase finds the cursor behind its console text.
   if (Console::CursorColumn() != 1) ConWrite('\r');
   WriteErrorPrefix();
-  WriteLine(std::string(file.Writing ? "Write" : "Read") + " error on \"" + file.Name +
-            "\": " + Console::HostReason(file.HostError) + ".");
+  Console::ConWriteNamed(std::string(file.Writing ? "Write" : "Read") + " error on \"", file.Name,
+                         "\": " + Console::HostReason(file.HostError) + ".");
+  ConEndLine();
   Beep();
   Finish(AbortIoFailure, "Aborted.");
 }
@@ -94,8 +96,9 @@ void AbortIo(const Console::TextFile& file) {
 void AbortTooManyLines() {
   if (Console::CursorColumn() != 1) ConWrite('\r');
   WriteErrorPrefix();
-  WriteLine("Source \"" + SourceName + "\" has more than " + std::to_string(UINT32_MAX) +
-            " lines.");
+  Console::ConWriteNamed("Source \"", SourceName,
+                         "\" has more than " + std::to_string(UINT32_MAX) + " lines.");
+  ConEndLine();
   Beep();
   Finish(AbortSourceTooLong, "Aborted.");
 }

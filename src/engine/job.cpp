@@ -54,7 +54,7 @@ void ListingPhase(uint32_t firstLine) {
   ScanCursor cursor;
   cursor.index = &Index();
   cursor.ident = &CurIdent;
-  cursor.out = ListingOf(Listing);
+  cursor.out = &Console::TextOutput(Listing);
   StartScan(cursor, firstLine);
   if (Console::ConsoleIsTerminal()) cursor.onNewPage = ShowPageProgress;
   // The source in the spans its read buffer holds; a failed read or write
@@ -68,7 +68,6 @@ void ListingPhase(uint32_t firstLine) {
     if (cursor.ended) break;
   }
   FinishScan(cursor);
-  ListingDone(cursor.out);
   CheckFiles();
   if (cursor.tooManyLines) AbortTooManyLines();
   ScanState = cursor.state;

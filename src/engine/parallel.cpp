@@ -14,7 +14,9 @@
 
 #include "console/con.h"
 #include "console/files.h"
+#include "console/positioned.h"
 #include "console/process.h"
+#include "console/processors.h"
 #include "console/textfile.h"
 #include "engine/driver.h"
 #include "engine/index.h"
@@ -223,7 +225,9 @@ void ListChunk(Chunk& c, Block& buffer, MappedOut& mapped, std::atomic<uint64_t>
   cursor.ident = &ident;
   cursor.state = c.startState;
   StartScan(cursor, static_cast<uint32_t>(c.firstLine + 1));
-  if (!StartMapped(mapped, c.listingOffset, c.listingSize, cursor.out)) {
+  ListingOut out;
+  cursor.out = &out;
+  if (!StartMapped(mapped, c.listingOffset, c.listingSize, out)) {
     c.trouble.noMemory = true;
     return;
   }
@@ -236,7 +240,7 @@ void ListChunk(Chunk& c, Block& buffer, MappedOut& mapped, std::atomic<uint64_t>
                return !mapped.error && !c.table.Failed();
              });
   FinishScan(cursor);
-  const bool written = EndMapped(mapped, cursor.out, c.trouble);
+  const bool written = EndMapped(mapped, out, c.trouble);
   if (c.table.Failed()) c.trouble.noMemory = true;
   if (!written || c.trouble.readError || c.trouble.noMemory) return;
   if (cursor.line != c.firstLine + c.lines || cursor.tooManyLines) {

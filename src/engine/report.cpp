@@ -105,13 +105,12 @@ uint64_t EntrySize(uint64_t count) {
 
 void WriteReport() {
   SetReportColumns();
-  ListingOut out = ListingOf(Listing);
+  ListingOut& out = Console::TextOutput(Listing);
   const std::string header = ReportHeader();
   WriteBytes(out, reinterpret_cast<const unsigned char*>(header.data()), header.size());
   WriteTree(Index(), out);
   const std::string trailer = ReportTrailer();
   WriteBytes(out, reinterpret_cast<const unsigned char*>(trailer.data()), trailer.size());
-  ListingDone(out);
 }
 
 }  // namespace Qrf

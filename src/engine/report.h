@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/digits.h"
 #include "engine/index.h"
 #include "engine/listing.h"
 

@@ -114,9 +114,9 @@ __attribute__((always_inline)) inline bool BeginLine(ScanCursor& c, uint32_t& li
 
 // Begins the next line of the cursor, its number into the listing.
 inline bool OpenLine(ScanCursor& c) {
-  unsigned char* pos = Room(c.out, 32);
+  unsigned char* pos = Room(*c.out, 32);
   if (!BeginLine(c, c.line, c.pageLinesLeft, c.field, pos)) return false;
-  c.out.pos = pos;
+  c.out->pos = pos;
   c.lineOpen = true;
   return true;
 }
@@ -336,7 +336,7 @@ void FinishScan(ScanCursor& c) {
   c.index->Drain();
   if (c.lineOpen) {
     // A last line without a line end gets one in the listing.
-    WriteLineEnd(c.out);
+    WriteLineEnd(*c.out);
     c.lineOpen = false;
   }
 }

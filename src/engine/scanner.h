@@ -112,7 +112,7 @@ struct LineField {
 // and its output.
 struct ScanCursor {
   IdentTable* index = nullptr;
-  ListingOut out;
+  ListingOut* out = nullptr;   // where the listing goes
   IdentText* ident = nullptr;  // the identifier that runs across spans
   uint8_t state = ScanText;
   bool lineOpen = false;       // the current line has its number in the listing

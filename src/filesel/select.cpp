@@ -50,7 +50,7 @@ void AskOutputName() {
   allowed.set('/');
   ListingName = QWgetinp::EditLine(Console::CursorColumn(), Console::CursorRow(), 65, 1,
                                    OfferedName, allowed);
-  if (QWgetinp::EditLastKey == 27) Abort(AbortUserBreak, "");
+  if (QWgetinp::EditLastKey == QWgetinp::KeyEscape) Abort(AbortUserBreak, "");
   ConWrite('\r');
   Console::ConClearToEol();
 }
@@ -71,20 +71,20 @@ void SelectFiles() {
     OfferedName = ListingName;
     if (Console::SameFile(ListingName, SourceName)) {
       // Overwriting it would replace the source with its own listing.
-      ConWrite("Output file \"" + ListingName + "\" is the source file.");
+      Console::ConWriteNamed("Output file \"", ListingName, "\" is the source file.");
       ConEndLine();
       // As after "Can't open", a new name without extension keeps this one's.
       AskOutputName();
     } else if (FileExists(ListingName)) {
-      ConWrite("Output file \"" + ListingName + "\" exists, Overwrite ? [Y,n,Esc] : ");
+      Console::ConWriteNamed("Output file \"", ListingName, "\" exists, Overwrite ? [Y,n,Esc] : ");
       // With --yes the question is answered at once and written as if the
       // user had answered it; there is no one to ring for.
       uint8_t key = 'Y';
       if (!Options().yes) {
         Beep();
-        QWgetinp::KeySet answers;
-        // Ctrl-C and PgDn, Enter, Esc, J, N, Y.
-        for (int code : {3, 13, 27, 74, 78, 89}) answers.set(code);
+        // PgDn and Ctrl-C (both 3), Enter, Esc, J, N, Y.
+        const QWgetinp::KeySet answers = QWgetinp::KeySetOf(
+            {QWgetinp::KeyPgDn, QWgetinp::KeyEnter, QWgetinp::KeyEscape, 'J', 'N', 'Y'});
         key = QWgetinp::GetKey(Console::CursorColumn(), Console::CursorRow(), answers, true);
       }
       switch (key) {
@@ -95,8 +95,8 @@ void SelectFiles() {
           if (ListingName.empty()) ListingName = OfferedName;
           listingExt = ListingDefaultExt;
           break;
-        case 27:
-        case 3:
+        case QWgetinp::KeyEscape:
+        case QWgetinp::KeyPgDn:  // Ctrl-C too
           ConWrite("Escape");
           ConEndLine();
           Abort(AbortUserBreak, "");
@@ -108,15 +108,16 @@ void SelectFiles() {
     } else if (CanCreate(ListingName)) {
       done = true;
     } else {
-      ConWrite("Can't open \"" + ListingName + "\" for output (Bad path or File is ReadOnly).");
+      Console::ConWriteNamed("Can't open \"", ListingName,
+                             "\" for output (Bad path or File is ReadOnly).");
       ConEndLine();
       // A new name typed without extension keeps the refused one's.
       AskOutputName();
     }
   }
-  ConWrite("Source file : " + SourceName);
+  Console::ConWriteNamed("Source file : ", SourceName);
   ConEndLine();
-  ConWrite("Output file : " + ListingName);
+  Console::ConWriteNamed("Output file : ", ListingName);
   ConEndLine();
 }
 

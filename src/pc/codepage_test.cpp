@@ -42,6 +42,15 @@ TEST(CodePage, OnlyTheShortestFormOfACharacterConverts) {
   EXPECT_EQ(Pc::HostToPc("\xF4\x90\x80\x80"), "\xF4\x90\x80\x80");  // beyond U+10FFFF
 }
 
+TEST(CodePage, PcCharOfFindsTheByteOfEveryCharacterOfTheUpperHalf) {
+  for (int b = 0x80; b < 0x100; ++b) EXPECT_EQ(Pc::PcCharOf(Pc::Cp865ToUnicode[b]), b) << b;
+  // Characters of the lower half, the PC's glyphs of the control codes among
+  // them, and characters the code page lacks have no byte here.
+  for (char32_t c : {0x00u, 0x20u, 0x41u, 0x7Fu, 0x263Au, 0x2302u, 0x00A7u, 0x20ACu, 0x65E5u,
+                     0xFFFFu, 0x10000u, 0x10FFFFu})
+    EXPECT_EQ(Pc::PcCharOf(c), 0) << std::hex << static_cast<uint32_t>(c);
+}
+
 TEST(CodePage, PcToUtf8UndoesTheConversionOfEveryCharacter) {
   for (int b = 0x80; b < 0x100; ++b) {
     const std::string pc(1, static_cast<char>(b));
@@ -50,6 +59,16 @@ TEST(CodePage, PcToUtf8UndoesTheConversionOfEveryCharacter) {
   // Unlike PcToHost, it never guesses that text came in unchanged.
   EXPECT_EQ(Pc::PcToUtf8("\xE2\x82\xAC"), "\u0393\u00E9\u00BC");
   EXPECT_EQ(Pc::PcToHost("\xE2\x82\xAC"), "\u20AC");
+}
+
+// Text shown to the host never holds a raw control byte: a name's ESC, CR
+// or BEL is its glyph, in plain text, in code-page text and in text that
+// came in unchanged.
+TEST(CodePage, PcToHostShowsControlBytesAsTheirGlyphs) {
+  EXPECT_EQ(Pc::PcToHost("a\x1B]0;x\x07"), "a\u2190]0;x\u2022");
+  EXPECT_EQ(Pc::PcToHost("\r\n\b\x7F"), "\u266A\u25D9\u25D8\u2302");
+  EXPECT_EQ(Pc::PcToHost("pr\x9Bve\x1B"), "pr\u00F8ve\u2190");
+  EXPECT_EQ(Pc::PcToHost("\u65E5\x1B[6n"), "\u65E5\u2190[6n");
 }
 
 }  // namespace

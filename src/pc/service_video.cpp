@@ -1,5 +1,5 @@
 // The video BIOS (interrupt 10h): the current mode (AH=0Fh) and the cursor
-// type (AH=01h). The terminal renderer shows the cursor type at its next sync.
+// type (AH=01h). The terminal display shows the cursor type at its next sync.
 #include "pc/service.h"
 #include "pc/video.h"
 

@@ -1,5 +1,5 @@
 // The emulated video BIOS: the mode the host's display chose, and the cursor
-// type it keeps for the renderer.
+// type it keeps for the terminal display.
 #include <gtest/gtest.h>
 
 #include "pc/regs.h"
@@ -28,7 +28,7 @@ TEST_F(VideoServiceTest, ModeIsTheAdaptersTheHostChose) {
   EXPECT_EQ(Pc::CurrentVideoMode(), Pc::ColourTextMode);
 }
 
-TEST_F(VideoServiceTest, CursorTypeIsKeptForTheRenderer) {
+TEST_F(VideoServiceTest, CursorTypeIsKeptForTheTerminalDisplay) {
   RegisterBlock regs;
   regs.AX = 0x0100;
   regs.CX = 0x2607;

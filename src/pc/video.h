@@ -1,6 +1,6 @@
 // The emulated video adapter: the current video mode and the cursor shape,
 // as the video BIOS service (interrupt 10h) reports and sets them. The
-// terminal renderer reads both: the mode chooses colours or monochrome
+// terminal display reads both: the mode chooses colours or monochrome
 // renditions, the shape the terminal's cursor.
 #pragma once
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "console/positioned.h"
 #include "console/process.h"
 #include "console/textfile.h"
 #include "support/child_run.h"

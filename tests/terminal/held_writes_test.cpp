@@ -1,5 +1,5 @@
 // Transient writes on a terminal: a progress line rewritten faster than a
-// terminal can show it reaches the renderer at most about 30 times a second,
+// terminal can show it reaches the terminal display at most about 30 times a second,
 // and what is held back is on the terminal before every pause.
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 
 #include "console/con.h"
-#include "console/renderer.h"
 #include "console/sound.h"
+#include "console/terminal_display.h"
 #include "pc/memory.h"
 #include "pc/timer.h"
 #include "pc/video.h"

@@ -1,7 +1,7 @@
-// The terminal renderer in the test process: the console started on a
+// The terminal display in the test process: the console started on a
 // terminal display whose output goes straight into libvterm, so every byte
 // it sends can be inspected and its effect on a terminal read back.
-#include "console/renderer.h"
+#include "console/terminal_display.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ namespace {
 
 using QrfTest::VtScreen;
 
-class RendererTest : public QrfTest::PlatformTest {
+class TerminalDisplayTest : public QrfTest::PlatformTest {
  protected:
   static inline VtScreen* terminal = nullptr;
   static inline std::string written;
@@ -106,7 +106,7 @@ std::vector<std::string> ControlSequences(const std::string& bytes) {
   return sequences;
 }
 
-TEST_F(RendererTest, TeletypeWritesGoOutAtOnce) {
+TEST_F(TerminalDisplayTest, TeletypeWritesGoOutAtOnce) {
   Start(24, 80, 24);
   Console::ConWrite("hello");
   EXPECT_EQ(vt_->RowText(24), "hello");
@@ -118,7 +118,7 @@ TEST_F(RendererTest, TeletypeWritesGoOutAtOnce) {
   EXPECT_EQ(vt_->RowText(22), "shell 23");
 }
 
-TEST_F(RendererTest, DirectWritesShowAtTheNextSync) {
+TEST_F(TerminalDisplayTest, DirectWritesShowAtTheNextSync) {
   Start(24, 80, 24);
   QWcrt::PutText(10, 25, 0x07, "direct");
   EXPECT_EQ(vt_->RowText(24), "");
@@ -131,7 +131,7 @@ TEST_F(RendererTest, DirectWritesShowAtTheNextSync) {
   EXPECT_EQ(vt_->RowText(24), "!        direct");
 }
 
-TEST_F(RendererTest, SyncSendsOnlyChangedCells) {
+TEST_F(TerminalDisplayTest, SyncSendsOnlyChangedCells) {
   Start(24, 80, 24);
   for (int i = 0; i < 10; ++i) Console::ConEndLine();
   QWcrt::FillRect(1, 16, 80, 25, 0x1F, '#');
@@ -146,7 +146,7 @@ TEST_F(RendererTest, SyncSendsOnlyChangedCells) {
   EXPECT_EQ(vt_->Background(TerminalRow(22), 7), 4);
 }
 
-TEST_F(RendererTest, MovesOnlyRelativeToTheCursor) {
+TEST_F(TerminalDisplayTest, MovesOnlyRelativeToTheCursor) {
   Start(24, 80, 12);
   for (int i = 0; i < 20; ++i) {
     Console::ConWrite("line ");
@@ -177,7 +177,7 @@ TEST_F(RendererTest, MovesOnlyRelativeToTheCursor) {
   EXPECT_EQ(written.find("\x1b[?1049"), std::string::npos);  // no alternate screen
 }
 
-TEST_F(RendererTest, AttributesBecomeColours) {
+TEST_F(TerminalDisplayTest, AttributesBecomeColours) {
   struct Case {
     uint8_t attr;
     int foreground, background;  // palette index, -1 the default
@@ -210,7 +210,7 @@ TEST_F(RendererTest, AttributesBecomeColours) {
   }
 }
 
-TEST_F(RendererTest, MonochromeAttributesBecomeRenditions) {
+TEST_F(TerminalDisplayTest, MonochromeAttributesBecomeRenditions) {
   Start(24, 80, 24, false, "vt100");
   ASSERT_EQ(QWcrt::VideoMode, 7);
   QWcrt::PutText(1, 25, 0x70, "R");
@@ -225,7 +225,7 @@ TEST_F(RendererTest, MonochromeAttributesBecomeRenditions) {
   for (int column : {1, 3, 5, 7}) EXPECT_EQ(vt_->Foreground(24, column), -1);
 }
 
-TEST_F(RendererTest, CodePageCharactersAppearAsUnicode) {
+TEST_F(TerminalDisplayTest, CodePageCharactersAppearAsUnicode) {
   struct Case {
     char pc;
     char32_t unicode;
@@ -252,7 +252,7 @@ TEST_F(RendererTest, CodePageCharactersAppearAsUnicode) {
     EXPECT_TRUE(c == 0x1b || c == '\r' || static_cast<unsigned char>(c) >= 0x20);
 }
 
-TEST_F(RendererTest, CursorShapesBecomeTerminalCursors) {
+TEST_F(TerminalDisplayTest, CursorShapesBecomeTerminalCursors) {
   struct Case {
     uint16_t shape;
     bool visible;
@@ -279,7 +279,7 @@ TEST_F(RendererTest, CursorShapesBecomeTerminalCursors) {
   }
 }
 
-TEST_F(RendererTest, LinuxConsoleGetsItsOwnCursorSequence) {
+TEST_F(TerminalDisplayTest, LinuxConsoleGetsItsOwnCursorSequence) {
   Start(24, 80, 24, true, "linux");
   EXPECT_NE(Sent([] {
               QWcrt::SetCursorShape(0x0607);
@@ -296,7 +296,7 @@ TEST_F(RendererTest, LinuxConsoleGetsItsOwnCursorSequence) {
   EXPECT_EQ(end.find(" q"), std::string::npos);
 }
 
-TEST_F(RendererTest, CursorIsHiddenWhileASyncDraws) {
+TEST_F(TerminalDisplayTest, CursorIsHiddenWhileASyncDraws) {
   Start(24, 80, 24);
   QWcrt::PutText(10, 25, 0x1F, "drawn");
   const std::string sync = Sent([] { Console::SyncScreen(); });
@@ -309,7 +309,7 @@ TEST_F(RendererTest, CursorIsHiddenWhileASyncDraws) {
   EXPECT_TRUE(vt_->CursorVisible());
 }
 
-TEST_F(RendererTest, StopGivesTheTerminalBack) {
+TEST_F(TerminalDisplayTest, StopGivesTheTerminalBack) {
   // Each cursor style the terminal may have had: 1 blinking and 2 steady
   // block, 3 and 4 underline, 5 and 6 bar.
   for (int style = 1; style <= 6; ++style) {
@@ -334,7 +334,7 @@ TEST_F(RendererTest, StopGivesTheTerminalBack) {
   }
 }
 
-TEST_F(RendererTest, RowsTheTeletypeNeverReachedAreLeftToTheShell) {
+TEST_F(TerminalDisplayTest, RowsTheTeletypeNeverReachedAreLeftToTheShell) {
   Start(24, 80, 12);
   QWcrt::PutText(1, 20, 0x07, "too early");  // five rows up: "shell 7" lies there
   Console::SyncScreen();
@@ -352,7 +352,7 @@ TEST_F(RendererTest, RowsTheTeletypeNeverReachedAreLeftToTheShell) {
   EXPECT_EQ(vt_->CursorRow(), 17);
 }
 
-TEST_F(RendererTest, TerminalTopLimitsTheRowsDrawn) {
+TEST_F(TerminalDisplayTest, TerminalTopLimitsTheRowsDrawn) {
   Start(10, 80, 10);
   for (int i = 0; i < 30; ++i) Console::ConEndLine();
   for (int row = 1; row <= 25; ++row)
@@ -366,7 +366,7 @@ TEST_F(RendererTest, TerminalTopLimitsTheRowsDrawn) {
   EXPECT_EQ(vt_->Scrollback().size(), 30u);  // the nine shell lines and 21 blank ones
 }
 
-TEST_F(RendererTest, TeletypeGoesOnPastColumn80AndNarrowTerminalsClip) {
+TEST_F(TerminalDisplayTest, TeletypeGoesOnPastColumn80AndNarrowTerminalsClip) {
   for (int columns : {60, 80, 100}) {
     Start(24, columns, 24);
     const std::string line = std::string(70, 'a') + "0123456789LM";  // 82 characters
@@ -382,7 +382,7 @@ TEST_F(RendererTest, TeletypeGoesOnPastColumn80AndNarrowTerminalsClip) {
   }
 }
 
-TEST_F(RendererTest, ClearToEolBlanksTheRestOfTheRow) {
+TEST_F(TerminalDisplayTest, ClearToEolBlanksTheRestOfTheRow) {
   Start(24, 80, 24);
   Console::ConWrite("abcdefgh\r");
   Console::ConWrite("xy");
@@ -391,7 +391,7 @@ TEST_F(RendererTest, ClearToEolBlanksTheRestOfTheRow) {
   EXPECT_EQ(vt_->CursorColumn(), 3);
 }
 
-TEST_F(RendererTest, BellsReachTheTerminal) {
+TEST_F(TerminalDisplayTest, BellsReachTheTerminal) {
   Start(24, 80, 24);
   Pc::SetWaitHandler([](uint16_t) {});
   Console::ConWrite("\a");
@@ -399,7 +399,7 @@ TEST_F(RendererTest, BellsReachTheTerminal) {
   EXPECT_EQ(vt_->Bells(), 2);
 }
 
-TEST_F(RendererTest, ResumeDrawsTheScreenAgainBelowTheShell) {
+TEST_F(TerminalDisplayTest, ResumeDrawsTheScreenAgainBelowTheShell) {
   Start(24, 80, 1);
   Console::ConWrite("one\r\ntwo\r\nthree");
   QWcrt::PutText(10, 24, 0x1F, "box");

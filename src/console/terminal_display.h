@@ -1,4 +1,4 @@
-// The terminal renderer: the emulated screen drawn on a terminal, inline
+// The terminal display: the emulated screen drawn on a terminal, inline
 // with the terminal's other output (never the alternate screen).
 //
 // The emulated cursor starts at column 1 of row 25, on the terminal row where
@@ -25,11 +25,11 @@ struct TerminalSetup {
   bool linuxConsole = false;  // TERM=linux: its own cursor-shape sequence
 };
 
-// The renderer over `setup`. Autowrap goes off with the first flush; Restore
+// The terminal display over `setup`. Autowrap goes off with the first flush; Restore
 // gives back colours, cursor shape, cursor visibility and autowrap.
 std::unique_ptr<Display> NewTerminalDisplay(const TerminalSetup& setup);
 
-// The renderer on the terminal of standard output, at its size.
+// The terminal display on the terminal of standard output, at its size.
 std::unique_ptr<Display> NewTerminalDisplay();
 
 }  // namespace Console

@@ -1,7 +1,7 @@
-// The terminal renderer (renderer.h): the emulated 80 x 25 screen drawn on
+// The terminal display (terminal_display.h): the emulated 80 x 25 screen drawn on
 // the terminal, inline, with relative cursor motion only.
 //
-// The renderer keeps a copy of what the terminal shows of the emulated
+// The terminal display keeps a copy of what the terminal shows of the emulated
 // screen (`shown_`) and where the terminal's cursor is in emulated
 // coordinates. Teletype events are drawn at once; a sync compares screen
 // memory with the copy and sends the changed cells. All output of one console
@@ -15,12 +15,13 @@
 // start; rows above them hold whatever the shell had written, and are never
 // drawn on (a cursor-up beyond the terminal's top would stop there and
 // break every later relative motion).
+#include "console/terminal_display.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "console/display.h"
-#include "console/renderer.h"
 #include "console/terminal.h"
 #include "pc/codepage.h"
 #include "pc/memory.h"
@@ -258,7 +259,8 @@ class TerminalDisplay final : public Display {
 
   void SetPen(uint8_t attr) {
     if (attr == pen_) return;
-    out_ += Pc::CurrentVideoMode() == 7 ? MonochromeRendition(attr) : ColourRendition(attr);
+    out_ += Pc::CurrentVideoMode() == Pc::MonochromeTextMode ? MonochromeRendition(attr)
+                                                             : ColourRendition(attr);
     pen_ = attr;
   }
 
