@@ -4,8 +4,7 @@
 #include "dosinfo/dos.h"
 #include "engine/cmdline.h"
 #include "engine/driver.h"
-#include "engine/job.h"
-#include "filesel/select.h"
+#include "filesel/sources.h"
 #include "keyinput/getinp.h"
 #include "keyinput/system.h"
 #include "mouse/mouse.h"
@@ -33,6 +32,5 @@ int main(int argc, char** argv) {
 
   Qrf::WriteBanner();
   if (Qrf::NameCount() == 0) Qrf::Abort(Qrf::AbortNoArguments, "");
-  Qrf::SelectFiles();
-  Qrf::RunJob();
+  Qrf::ListSources();
 }

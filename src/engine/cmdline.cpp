@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/folders.h"
 #include "console/process.h"
 #include "console/terminal.h"
 #include "engine/driver.h"
@@ -30,6 +31,13 @@ const Option OptionTable[] = {
     {'V', "version", Value::None, "", "show the name and version and end", nullptr},
     {'y', "yes", Value::None, "", "answer the overwrite question Yes, without waiting",
      [](RunOptions& o, std::string_view, bool) { o.yes = true; }},
+    {'e', "each", Value::None, "", "take every name as a source: qrf -e src/*.pas",
+     [](RunOptions& o, std::string_view, bool) { o.each = true; }},
+    {'d', "directory", Value::Required, "DIR", "with many sources: the listings go into DIR",
+     [](RunOptions& o, std::string_view v, bool) {
+       o.hasDirectory = true;
+       o.directory = std::string(v);
+     }},
 };
 
 std::string Quoted(std::string_view text) {
@@ -157,13 +165,36 @@ CommandLineVerdict ParseCommandLine(const std::vector<std::string>& words, RunOp
     }
   }
   into.names.assign(words.begin() + static_cast<long>(i), words.end());
+  if (into.hasDirectory && !ManySources(into))
+    return Wrong("option '--directory' needs many sources (--each or a wildcard)");
+  if (into.hasDirectory && !into.each && into.names.size() > 1)
+    return Wrong("both '--directory' and a listing folder given");
+  return {};
+}
+
+bool HoldsWildcard(std::string_view name) {
+  const size_t separator = name.find_last_of("\\/");
+  const std::string_view last =
+      separator == std::string_view::npos ? name : name.substr(separator + 1);
+  return last.find_first_of("*?") != std::string_view::npos;
+}
+
+bool ManySources(const RunOptions& options) {
+  return options.each || (!options.names.empty() && HoldsWildcard(options.names[0]));
+}
+
+std::string ListingFolder(const RunOptions& options) {
+  if (options.hasDirectory) return options.directory;
+  if (!options.each && options.names.size() > 1) return options.names[1];
   return {};
 }
 
 std::string HelpText() {
   std::string text =
       "Usage: qrf [OPTION]... [path]infile[.pas] [[path]outfile[.qrf]]\n"
-      "Writes a cross-reference listing of a Turbo Pascal 5.5 source: every line\n"
+      "   or: qrf [OPTION]... 'PATTERN' [FOLDER]\n"
+      "   or: qrf --each [OPTION]... FILE...\n"
+      "Writes a cross-reference listing of Turbo Pascal 5.5 sources: every line\n"
       "behind its number, then every identifier with the numbers of its lines.\n"
       "\n"
       "Options come before the names; \"--\" ends them, \"-\" alone is a name.\n";
@@ -175,6 +206,10 @@ std::string HelpText() {
   text +=
 
       "\n"
+      "A PATTERN's last part holds * or ? (quoted, so that QRF matches it as the\n"
+      "PC does, case-insensitive, .PAS by default): its files in name order. With\n"
+      "many sources each listing goes beside its source, or into FOLDER or DIR.\n"
+      "\n"
       "Overwrite question: Y, J or Enter overwrite; N opens the name editor;\n"
       "Esc, Ctrl-C or PgDn end the run.\n"
       "Name editor: Enter accepts, Esc ends the run; Left, Right, Ctrl-Left,\n"
@@ -183,14 +218,15 @@ std::string HelpText() {
       "between insert and overwrite.\n"
       "\n"
       "Exit status:\n"
-      "  0    the listing is complete\n"
+      "  0    every listing is complete\n"
       "  255  no name given (the usage screen), or Ctrl-Break\n"
-      "  254  the source was not found\n"
+      "  254  a source was not found\n"
       "  253  Escape at the overwrite question or in the name editor\n"
-      "  252  reading the source or writing the listing failed\n"
-      "  251  the source has more lines than a line number holds\n"
+      "  252  reading a source or writing a listing failed\n"
+      "  251  a source has more lines than a line number holds\n"
       "  250  a wrong command line: an unknown option, a missing value\n"
-      "  201, 202, 203  a run-time error\n";
+      "  201, 202, 203  a run-time error\n"
+      "With many sources the status is that of the first failure.\n";
   return text;
 }
 
@@ -222,6 +258,11 @@ void TakeCommandLine() {
     case CommandLineVerdict::Run:
       break;
   }
+  // The listings of many sources go into a folder, never into one file.
+  const std::string folder = ListingFolder(options);
+  if (ManySources(options) && (options.hasDirectory || !folder.empty()) &&
+      !Console::IsFolder(folder))
+    RefuseCommandLine(Quoted(folder) + " is not a folder, and many sources need one");
 }
 
 int NameCount() {

@@ -18,7 +18,10 @@ namespace Qrf {
 
 // What the options ask of a run.
 struct RunOptions {
-  bool yes = false;                // -y: the overwrite question answered Yes
+  bool yes = false;   // -y: the overwrite question answered Yes
+  bool each = false;  // -e: every name is a source
+  bool hasDirectory = false;
+  std::string directory;           // -d DIR: the folder of the listings of many sources
   std::vector<std::string> names;  // the words after the options
 };
 
@@ -37,6 +40,18 @@ struct CommandLineVerdict {
 // Help and Version at once, whatever follows.
 CommandLineVerdict ParseCommandLine(const std::vector<std::string>& words, RunOptions& into);
 
+// True when the last part of `name` (behind its last slash or backslash)
+// holds a "*" or a "?": a wildcard specification of many sources.
+bool HoldsWildcard(std::string_view name);
+
+// True when the names and options make a run of many sources: --each, or a
+// first name that is a wildcard specification.
+bool ManySources(const RunOptions& options);
+
+// The folder the listings of many sources go into: -d's, or the second name
+// without --each; empty for beside their sources.
+std::string ListingFolder(const RunOptions& options);
+
 // The help text (lines ended by line feeds): the synopsis, one line for
 // every option, the keys of the question and the editor, the exit statuses.
 std::string HelpText();
@@ -48,8 +63,9 @@ std::string VersionText();
 // Takes the process's command line into Options(), before the console
 // starts. Help and version go to standard output (status 0); a wrong command
 // line is one line on standard error naming the trouble and pointing to
-// --help (status 250, AbortUsage). Nothing is opened before the command
-// line is known to be right.
+// --help (status 250, AbortUsage): among them a listing name for many
+// sources that is not a folder. Nothing is opened before the command line is
+// known to be right.
 void TakeCommandLine();
 
 // The names after the options: their number and name `index` (from 1), or

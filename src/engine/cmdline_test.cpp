@@ -131,6 +131,36 @@ TEST(CommandLine, UsageErrorsOpenNothing) {
   ExpectUsageError({"-q"}, "unknown option '-q'");
   ExpectUsageError({"-zed"}, "unknown option '-z'", {"-zed.pas"});
   ExpectUsageError({"--version=2"}, "option '--version' takes no value");
+  ExpectUsageError({"-e", "-d"}, "option '-d' needs a value (DIR)");
+  ExpectUsageError({"--directory"}, "option '--directory' needs a value (DIR)");
+  ExpectUsageError({"--d=out", "demo"},
+                   "option '--directory' needs many sources (--each or a wildcard)", {"demo.pas"});
+  ExpectUsageError({"-d", "o", "*", "p"}, "both '--directory' and a listing folder given");
+  // The listings of many sources go into a folder.
+  ExpectUsageError({"*", "x.lst"}, "'x.lst' is not a folder, and many sources need one",
+                   {"a.pas", "x.lst"});
+  ExpectUsageError({"-ed", "nowhere", "a"}, "'nowhere' is not a folder, and many sources need one",
+                   {"a.pas"});
+}
+
+TEST(CommandLine, ValuesComeInEveryGnuForm) {
+  for (const Words& words :
+       {Words{"-d", "out", "-e", "a"}, Words{"-dout", "-e", "a"}, Words{"-edout", "a"},
+        Words{"-ed", "out", "a"}, Words{"--directory=out", "--each", "a"},
+        Words{"--directory", "out", "--ea", "a"}, Words{"--dir=out", "-e", "--", "a"}}) {
+    RunOptions options;
+    ASSERT_EQ(ParseCommandLine(words, options).kind, CommandLineVerdict::Run)
+        << testing::PrintToString(words);
+    EXPECT_TRUE(options.each) << testing::PrintToString(words);
+    EXPECT_TRUE(options.hasDirectory) << testing::PrintToString(words);
+    EXPECT_EQ(options.directory, "out") << testing::PrintToString(words);
+    EXPECT_EQ(options.names, Words{"a"}) << testing::PrintToString(words);
+  }
+  // A value is the next word whatever it holds.
+  RunOptions options;
+  ASSERT_EQ(ParseCommandLine({"-e", "-d", "-y", "a"}, options).kind, CommandLineVerdict::Run);
+  EXPECT_EQ(options.directory, "-y");
+  EXPECT_FALSE(options.yes);
 }
 
 TEST(CommandLine, ANameBeginningWithAHyphenIsReachedAfterDoubleHyphenOrAsDotSlash) {

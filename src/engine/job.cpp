@@ -89,7 +89,7 @@ void ReportPhase() {
   CheckFiles();
 }
 
-void RunJob() {
+void ListFiles() {
   if (Console::TextOpenRead(Source, SourceName)) AbortIo(Source);
   if (Console::TextCreate(Listing, ListingName)) AbortIo(Listing);
   if (!ParallelJob(ParallelSettings{})) {
@@ -106,7 +106,6 @@ void RunJob() {
 
   if (Console::TextClose(Listing)) AbortIo(Listing);
   Console::TextClose(Source);
-  Finish(0, "Completed.");
 }
 
 }  // namespace Qrf

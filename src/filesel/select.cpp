@@ -56,14 +56,24 @@ void AskOutputName() {
 }
 
 void SelectFiles() {
+  SettleFiles(NameText(1), NameCount() == 1 ? std::nullopt : std::optional(NameText(2)), false);
+}
+
+bool SettleFiles(const std::string& sourceArg, const std::optional<std::string>& listingArg,
+                 bool oneOfMany) {
   std::string sourceExt = SourceDefaultExt;
   std::string listingExt = ListingDefaultExt;
-  SourceName = NameText(1);
+  SourceName = sourceArg;
   ComposeName(SourceName, sourceExt);
-  ListingName = NameCount() == 1 ? SourceName : NameText(2);
+  ListingName = listingArg ? *listingArg : SourceName;
   SourceName += sourceExt;
-  // A source that can be read is listed, read-only or not.
-  if (!FileReadable(SourceName)) Abort(AbortSourceMissing, SourceName);
+  // A source that can be read is listed, read-only or not. One of many that
+  // is missing is reported and the others are still listed.
+  if (!FileReadable(SourceName)) {
+    if (!oneOfMany) Abort(AbortSourceMissing, SourceName);
+    ReportFailure(AbortSourceMissing, "File \"", SourceName, "\" not found.");
+    return false;
+  }
 
   for (bool done = false; !done;) {
     ComposeName(ListingName, listingExt);
@@ -119,6 +129,7 @@ void SelectFiles() {
   ConEndLine();
   Console::ConWriteNamed("Output file : ", ListingName);
   ConEndLine();
+  return true;
 }
 
 }  // namespace Qrf
