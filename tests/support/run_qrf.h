@@ -43,6 +43,7 @@ std::vector<std::string> ListDir(const std::string& path);
 struct RunResult {
   int status = -1;     // exit status, or 128 + signal number
   std::string output;  // everything written to standard output
+  std::string errors;  // standard error, with RunOptions::captureErrors
 };
 
 struct RunOptions {
@@ -51,6 +52,8 @@ struct RunOptions {
   long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes (SIGXFSZ at its default)
   long addressSpaceLimit = -1;  // RLIMIT_AS in bytes
   int user = -1;                // run as this user and group id (needs root)
+  bool captureErrors = false;   // standard error into RunResult::errors, not the test's
+  std::string path;             // PATH of the run, when not empty
 };
 
 // A user id that is not root, for runs as an ordinary user (nobody).
