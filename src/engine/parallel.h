@@ -10,18 +10,22 @@
 // begin in, in step, until the runs meet; each chunk is then placed: its
 // start state follows from state 0 at the source's start, its first line
 // number and the place of its listing from sums over the chunks before it.
-// The second pass lists each chunk into its place in the listing, which is
-// mapped into memory a window at a time, and enters its identifiers into
-// the chunk's own table. The report merges the chunks' sorted keys, each
-// thread a range of keys: the ranges are sized, then written into their
-// places, and the header and trailer framed around them.
+// The second pass lists each chunk into its place in the listing (written
+// there with large positioned writes, or into windows of the file mapped
+// into memory where that was measured to pay: console/positioned.h), and
+// enters its identifiers into the chunk's own table. The report merges the chunks' sorted keys,
+// each thread a range of keys: the ranges are sized, then written into their places, and the header
+// and trailer framed around them.
 //
 // The source is read in pieces (never held whole); the listing file is
 // sized first, so a full file system is met before any byte is written.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "console/positioned.h"
 
 namespace Qrf {
 
@@ -35,6 +39,9 @@ struct ParallelSettings {
   // Test seam: where chunks are cut (each cut moves on to the next line
   // start); empty: in equal shares, one chunk per thread.
   std::vector<uint64_t> cuts;
+  // Test seam: how the listing is written; empty: the way
+  // Console::TextBestWriteWay chooses for the file and the threads.
+  std::optional<Console::TextWriteWay> way;
 };
 
 // Lists Source into Listing and appends the report, in several threads.
