@@ -20,7 +20,6 @@
 #include "engine/report.h"
 #include "engine/runstate.h"
 #include "engine/scanner.h"
-#include "pc/fault.h"
 
 namespace Qrf {
 namespace {
@@ -89,6 +88,10 @@ struct MappedOut {
   bool overflow = false;
   int error = 0;
   Buffer buffer;
+  MappedOut() = default;
+  MappedOut(const MappedOut&) = delete;
+  MappedOut& operator=(const MappedOut&) = delete;
+  ~MappedOut() { Console::TextUnmapWindow(window); }
 };
 
 void FlushMapped(ListingOut& out) {
@@ -667,7 +670,17 @@ bool ParallelJob(const ParallelSettings& settings) {
     case Outcome::Done:
       return true;
     case Outcome::NoMemory:
-      Pc::RunError(203, "AddRef");
+      // Threads need far more memory than one (an arena and a stack each,
+      // and their tables): the run in one thread, from the start, instead.
+      if (int error = Console::TextSetSize(Listing, 0)) {
+        Listing.Status = Console::IoWriteError;
+        Listing.HostError = error;
+        AbortIo(Listing);
+      }
+      Console::NoteMappedListing({});
+      // What the console showed of the run in threads is given up.
+      if (Console::CursorColumn() != 1) Console::ConWrite('\r');
+      return false;
     case Outcome::ReadError:
       Source.Status = Console::IoReadError;
       Source.HostError = result.error;
