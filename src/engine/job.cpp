@@ -77,7 +77,7 @@ void ReportPhase(const ListingResult& listed) {
   CheckFiles();
 }
 
-void RunJob() {
+void ListFiles() {
   if (Console::TextOpenRead(Source, SourceName)) AbortIo(Source);
   if (Console::TextCreate(Listing, ListingName)) AbortIo(Listing);
   if (!ParallelJob(ParallelSettings{})) ReportPhase(ListingPhase());
@@ -91,7 +91,6 @@ void RunJob() {
 
   if (Console::TextClose(Listing)) AbortIo(Listing);
   Console::TextClose(Source);
-  Finish(0, "Completed.");
 }
 
 }  // namespace Qrf

@@ -26,7 +26,7 @@ void ReportPhase(const ListingResult& listed);
 
 // Opens the source and creates the listing named by SourceName and
 // ListingName, lists the source, writes the report, prints the summary and
-// ends the run with Finish(0, "Completed.").
-[[noreturn]] void RunJob();
+// closes both. A failed read or write ends the run through AbortIo.
+void ListFiles();
 
 }  // namespace Qrf
