@@ -37,9 +37,13 @@ constexpr int MaxUnfinished = 4;
 constexpr size_t MaxPath = 4096;
 char unfinished[MaxUnfinished][MaxPath];
 
-volatile sig_atomic_t breakSignal = 0;
-volatile sig_atomic_t stopSignal = 0;  // SIGTSTP: stop at the next check
-volatile sig_atomic_t continued = 0;   // SIGCONT: the terminal may have changed meanwhile
+// The flags a handler sets and a check reads: atomic, because the handler
+// may run on another thread than the check (lock-free, so a handler may
+// touch them).
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> breakSignal{0};
+std::atomic<int> stopSignal{0};  // SIGTSTP: stop at the next check
+std::atomic<int> continued{0};   // SIGCONT: the terminal may have changed meanwhile
 
 void Run(void (*hook)()) {
   if (hook) hook();
@@ -230,6 +234,19 @@ void InstallProcessHandlers() {
   signal(SIGXFSZ, SIG_IGN);
   std::set_new_handler(OnMemoryExhausted);
   Pc::SetWaitInterruptHook(CheckBreak);
+}
+
+SignalsHeldBack::SignalsHeldBack() {
+  static_assert(sizeof(sigset_t) <= sizeof saved_ && alignof(sigset_t) <= 8);
+  sigset_t held;
+  sigfillset(&held);
+  for (int signo : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT})
+    sigdelset(&held, signo);
+  pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(saved_));
+}
+
+SignalsHeldBack::~SignalsHeldBack() {
+  pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr);
 }
 
 bool BreakPending() {

@@ -380,7 +380,8 @@ void MergeRange(const std::vector<std::unique_ptr<Chunk>>& chunks, const std::ve
 // outcome that ends the run in threads.
 class ThreadedRun {
  public:
-  ThreadedRun(uint64_t size, unsigned threads) : size_(size), threads_(threads), crew_(threads) {}
+  ThreadedRun(uint64_t size, unsigned threads)
+      : size_(size), threads_(threads), crew_(StartCrew(threads)) {}
 
   // The source cut into chunks at line starts (at `cuts`, or in equal
   // shares), each with its own buffers.
@@ -650,6 +651,12 @@ Result ParallelRun(const ParallelSettings& settings) {
 }
 
 }  // namespace
+
+Crew StartCrew(unsigned size) {
+  // The threads inherit the signals held back while they start.
+  const Console::SignalsHeldBack held;
+  return Crew(size);
+}
 
 bool ParallelJob(const ParallelSettings& settings) {
   Result result;

@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/crew.h"
+
 namespace Qrf {
 
 struct ParallelSettings {
@@ -36,6 +38,11 @@ struct ParallelSettings {
   // start); empty: in equal shares, one chunk per thread.
   std::vector<uint64_t> cuts;
 };
+
+// The crew of a run in threads: `size` threads that take none of the
+// signals meant for the process (Ctrl-Break, stops), so that the handlers
+// run on the main thread, whose checks act on them.
+Crew StartCrew(unsigned size);
 
 // Lists Source into Listing and appends the report, in several threads.
 // False, with nothing read or written, where the run does not suit: a
