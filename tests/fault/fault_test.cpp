@@ -198,8 +198,8 @@ void BreakWhenAMegabyteIsWritten(ChildRun& run, const ScratchDir& dir) {
   kill(run.Pid(), SIGINT);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderAddressSanitizer = true;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool UnderAddressSanitizer = true;  // or the thread sanitizer
 #else
 constexpr bool UnderAddressSanitizer = false;
 #endif
