@@ -18,7 +18,8 @@ namespace Console {
 namespace {
 
 struct ProcessState {
-  bool ending = false;  // an end is under way: no further check acts
+  bool ending = false;       // an end is under way: no further check acts
+  bool breakEnding = false;  // the end is a Ctrl-Break's
   ConsoleHooks consoleHooks;
 };
 
@@ -71,6 +72,12 @@ constexpr int FatalSignals[] = {
 
 void OnBreakSignal(int signo) {
   breakSignal = signo;
+}
+
+// For the console's writes: a Ctrl-Break waits to be acted on, or the run
+// is ending by one.
+bool BreakArrived() {
+  return breakSignal != 0 || State().breakEnding;
 }
 
 void Handle(int signo, void (*handler)(int), bool blockAll = false) {
@@ -230,6 +237,7 @@ void InstallProcessHandlers() {
   signal(SIGXFSZ, SIG_IGN);
   std::set_new_handler(OnMemoryExhausted);
   Pc::SetWaitInterruptHook(CheckBreak);
+  SetOutputBreakCheck(BreakArrived);
 }
 
 bool BreakPending() {
@@ -255,6 +263,7 @@ void CheckBreak() {
 
 void EndAsBreak() {
   State().ending = true;
+  State().breakEnding = true;
   Run(State().consoleHooks.breakReport);
   EndProcess(-1);
 }
