@@ -1,5 +1,6 @@
 #include "console/keydecoder.h"
 
+#include "console/scancodes.h"
 #include "pc/codepage.h"
 
 namespace Console {
@@ -9,70 +10,14 @@ namespace {
 // their sum (8, Meta, counts as Alt).
 constexpr uint8_t Shift = 1, Alt = 2, Ctrl = 4;
 
-// The keys that arrive as escape sequences.
-enum Key : uint8_t {
-  Up,
-  Down,
-  Right,
-  Left,
-  Home,
-  End,
-  PgUp,
-  PgDn,
-  Ins,
-  Del,
-  F1,
-  F2,
-  F3,
-  F4,
-  F5,
-  F6,
-  F7,
-  F8,
-  F9,
-  F10,
-  F11,
-  F12,
-  BackTab,
-};
-
-struct PcScanCodes {
-  uint8_t plain, shift, ctrl, alt;  // 0: the PC has no code for it that its key table knows
-};
-
-// The PC scan code of each key, alone and with Shift, Ctrl or Alt. Shift
-// leaves a cursor key's code as it is, as on the PC. ORDER Key.
-// clang-format off
-constexpr PcScanCodes ScanCodes[] = {
-    {72, 72, 0, 0},        // Up
-    {80, 80, 0, 0},        // Down
-    {77, 77, 116, 0},      // Right
-    {75, 75, 115, 0},      // Left
-    {71, 71, 119, 0},      // Home
-    {79, 79, 117, 0},      // End
-    {73, 73, 132, 0},      // PgUp
-    {81, 81, 118, 0},      // PgDn
-    {82, 82, 0, 0},        // Ins
-    {83, 83, 0, 0},        // Del
-    {59, 84, 94, 104},     // F1
-    {60, 85, 95, 105},     // F2
-    {61, 86, 96, 106},     // F3
-    {62, 87, 97, 107},     // F4
-    {63, 88, 98, 108},     // F5
-    {64, 89, 99, 109},     // F6
-    {65, 90, 100, 110},    // F7
-    {66, 91, 101, 111},    // F8
-    {67, 92, 102, 112},    // F9
-    {68, 93, 103, 113},    // F10
-    {133, 135, 137, 139},  // F11
-    {134, 136, 138, 140},  // F12
-    {15, 15, 0, 0},        // Shift-Tab
-};
-// clang-format on
+// The scan codes of the keys are in console/scancodes.h, beside the note on
+// the key reader's table that must agree with them.
+using enum SequenceKey;
+using Key = SequenceKey;
 
 // The BIOS gives Alt precedence over Ctrl, and Ctrl over Shift.
 uint8_t ScanCodeOf(Key key, uint8_t modifiers) {
-  const PcScanCodes& codes = ScanCodes[key];
+  const PcScanCodes& codes = ScanCodes[static_cast<size_t>(key)];
   if (modifiers & Alt) return codes.alt;
   if (modifiers & Ctrl) return codes.ctrl;
   if (modifiers & Shift) return codes.shift;
@@ -190,35 +135,11 @@ constexpr char KeypadChars[] = "*+,-./0123456789";
 // The PC scan code of the key that gives a printable character, on a US
 // layout (shifted characters as their key): what Alt with it sends.
 uint8_t AltScanCode(uint8_t c) {
-  // a to z, in alphabetical order.
-  static constexpr uint8_t Letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-  struct Punctuation {
-    char unshifted, shifted;
-    uint8_t scanCode;
-  };
-  // clang-format off
-  static constexpr Punctuation Others[] = {
-      {'1', '!', 120}, {'2', '@', 121}, {'3', '#', 122}, {'4', '$', 123}, {'5', '%', 124},
-      {'6', '^', 125}, {'7', '&', 126}, {'8', '*', 127}, {'9', '(', 128}, {'0', ')', 129},
-      {'-', '_', 130}, {'=', '+', 131}, {'[', '{', 26}, {']', '}', 27}, {';', ':', 39},
-      {'\'', '"', 40}, {'`', '~', 41}, {'\\', '|', 43}, {',', '<', 51}, {'.', '>', 52},
-      {'/', '?', 53},
-  };
-  // clang-format on
-  if (c >= 'a' && c <= 'z') return Letters[c - 'a'];
-  if (c >= 'A' && c <= 'Z') return Letters[c - 'A'];
-  for (const Punctuation& p : Others)
-    if (c == static_cast<uint8_t>(p.unshifted) || c == static_cast<uint8_t>(p.shifted))
-      return p.scanCode;
-  return 0;
-}
-
-// The code-page byte of a character above 7Fh, or 0 when it has none. The
-// code page's glyphs for 00h-1Fh and 7Fh are never typed as control codes.
-uint8_t PcCharOf(char32_t c) {
-  for (int b = 0x80; b < 0x100; ++b)
-    if (Pc::Cp865ToUnicode[b] == c) return static_cast<uint8_t>(b);
+  if (c >= 'a' && c <= 'z') return AltLetterScanCodes[c - 'a'];
+  if (c >= 'A' && c <= 'Z') return AltLetterScanCodes[c - 'A'];
+  for (const AltKeyScanCode& key : AltOtherScanCodes)
+    if (c == static_cast<uint8_t>(key.unshifted) || c == static_cast<uint8_t>(key.shifted))
+      return key.scanCode;
   return 0;
 }
 
@@ -349,8 +270,7 @@ void KeyDecoder::Ground(uint8_t b, std::string& out) {
       state_ = State::Escape;
       return;
     case 0x00:
-      // Ctrl-Space (Ctrl-@): the PC's 0 with scan code 3, which the key table ignores.
-      AppendExtended(out, 3);
+      AppendExtended(out, CtrlSpaceScanCode);  // Ctrl-Space (Ctrl-@)
       return;
     case '\r':
       out += '\r';  // Enter
@@ -471,7 +391,8 @@ bool KeyDecoder::Step(uint8_t b, std::string& out) {
       state_ = State::Ground;
       if (!IsFinal(b)) return false;
       if (!malformed_ && b >= 'A' && b <= 'E') {
-        const uint8_t scanCode = ScanCodeOf(static_cast<Key>(F1 + (b - 'A')), alt_ ? Alt : 0);
+        const uint8_t scanCode =
+            ScanCodeOf(static_cast<Key>(static_cast<int>(F1) + (b - 'A')), alt_ ? Alt : 0);
         if (scanCode) AppendExtended(out, scanCode);
       }
       return true;
@@ -523,7 +444,7 @@ bool KeyDecoder::Step(uint8_t b, std::string& out) {
       state_ = State::Ground;
       if (!utf8Dropped_ && utf8Char_ >= utf8Least_ && utf8Char_ <= 0x10FFFF &&
           !(utf8Char_ >= 0xD800 && utf8Char_ <= 0xDFFF)) {
-        const uint8_t pc = PcCharOf(utf8Char_);
+        const uint8_t pc = Pc::PcCharOf(utf8Char_);
         if (pc) out += static_cast<char>(pc);  // a character without a code-page form is dropped
       }
       return true;

@@ -88,4 +88,8 @@ void ForgetUnfinishedFile(const std::string& hostPath);
 // listing any more.
 void NoteMappedListing(std::string_view dosName);
 
+// Writes all of `text` to standard error, as it stands: a message about the
+// command line, before the console starts.
+void WriteStandardError(std::string_view text);
+
 }  // namespace Console

@@ -1,5 +1,5 @@
-// The portable part of the text files: skipping to the next line, and
-// writing text and numbers through the buffer.
+// The portable part of the text files: the buffer over the backend, skipping
+// to the next line, and writing text and numbers through the buffer.
 #include "console/textfile.h"
 
 #include <algorithm>
@@ -8,89 +8,95 @@
 #include <cstring>
 #include <string>
 
+#include "console/digits.h"
 #include "console/files.h"
 
 namespace Console {
 namespace {
 
-MemoryFiles*& InUse() {
-  static MemoryFiles* files = nullptr;
+TextFileSystem*& InUse() {
+  static TextFileSystem* files = &HostTextFiles();
   return files;
+}
+
+// The writing side's flush: the held bytes to the backend; a backend that
+// takes nothing has no room left.
+void FlushToBackend(TextOut& out) {
+  TextFile& f = *static_cast<TextFile*>(out.target);
+  const size_t held = static_cast<size_t>(out.pos - out.start);
+  for (size_t done = 0; done < held && !f.Status;) {
+    int error = 0;
+    const long n = f.Backend->Write(out.start + done, held - done, error);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else {
+      SetTextFailure(f, IoWriteError, n < 0 ? error : ENOSPC);
+    }
+  }
+  out.pos = out.start;
 }
 
 }  // namespace
 
-void UseMemoryFiles(MemoryFiles* files) {
-  InUse() = files;
+void UseTextFiles(TextFileSystem* files) {
+  InUse() = files ? files : &HostTextFiles();
 }
 
-bool MemoryFilesInUse() {
-  return InUse() != nullptr;
+bool TextFile::Fill() {
+  if (PhysicalEnd || Status || !Backend || Writing) return false;
+  Pos = End = 0;
+  int error = 0;
+  const long n = Backend->Read(Buffer.get(), TextBufferSize, error);
+  if (n > 0) {
+    End = static_cast<size_t>(n);
+    Buffer[End] = 13;  // the line end behind the span
+    return true;
+  }
+  if (n < 0) SetTextFailure(*this, IoReadError, error);
+  PhysicalEnd = true;
+  return false;
 }
 
-uint16_t MemoryOpenRead(TextFile& f, std::string_view name) {
+uint16_t TextOpenRead(TextFile& f, std::string_view name) {
   f = TextFile{};
   f.Name = std::string(name);
-  const auto found = InUse()->texts.find(name);
-  if (found == InUse()->texts.end()) {
-    f.Status = IoFileNotFound;
-    f.HostError = ENOENT;
-    return f.Status;
-  }
-  f.Memory = InUse();
-  f.Buffer.reset(new unsigned char[TextBufferSize + TextBufferSlack]());
-  return IoOk;
-}
-
-uint16_t MemoryCreate(TextFile& f, std::string_view name) {
-  f = TextFile{};
-  f.Writing = true;
-  f.Name = std::string(name);
-  f.Memory = InUse();
-  f.Buffer.reset(new unsigned char[TextBufferSize + TextBufferSlack]);
-  return IoOk;
-}
-
-bool MemoryFill(TextFile& f) {
-  if (f.PhysicalEnd || f.Status || f.Writing) return false;
-  const auto found = f.Memory->texts.find(f.Name);
-  f.Pos = f.End = 0;
-  if (found == f.Memory->texts.end() || f.MemoryPos >= found->second.size()) {
-    f.PhysicalEnd = true;
-    return false;
-  }
-  const std::string& text = found->second;
-  f.End = std::min(TextBufferSize, text.size() - f.MemoryPos);
-  std::memcpy(f.Buffer.get(), text.data() + f.MemoryPos, f.End);
-  f.MemoryPos += f.End;
-  f.Buffer[f.End] = 13;  // the line end behind the span
-  return true;
-}
-
-void MemoryFlush(TextFile& f) {
-  if (!f.Status) {
-    const size_t room = static_cast<size_t>(std::min<uint64_t>(f.Memory->roomLeft, f.Pos));
-    f.MemoryText.append(reinterpret_cast<const char*>(f.Buffer.get()), room);
-    f.Memory->roomLeft -= room;
-    if (room < f.Pos) {
-      f.Status = IoWriteError;
-      f.HostError = ENOSPC;
-    }
-  }
-  f.Pos = 0;
-}
-
-uint16_t MemoryClose(TextFile& f) {
-  if (f.Writing) {
-    f.FlushBuffer();
-    if (!f.Status) f.Memory->texts[f.Name] = std::move(f.MemoryText);
-  }
-  f.Memory = nullptr;
+  InUse()->OpenRead(f);
+  if (!f.Status) f.Buffer.reset(new unsigned char[TextBufferSize + TextBufferSlack]());
   return f.Status;
 }
 
-void MemoryDiscard(TextFile& f) {
-  f.Memory = nullptr;
+uint16_t TextCreate(TextFile& f, std::string_view name) {
+  f = TextFile{};
+  f.Writing = true;
+  f.Name = std::string(name);
+  InUse()->Create(f);
+  if (f.Status) return f.Status;
+  f.Buffer.reset(new unsigned char[TextBufferSize + TextBufferSlack]);
+  f.Out.start = f.Out.pos = f.Buffer.get();
+  f.Out.limit = f.Out.start + TextBufferSize;
+  f.Out.flush = FlushToBackend;
+  f.Out.target = &f;
+  return IoOk;
+}
+
+void TextDiscard(TextFile& f) {
+  if (f.Backend) f.Backend->Abandon();
+  f.Backend.reset();
+}
+
+uint16_t TextClose(TextFile& f) {
+  if (!f.Backend) return f.Status ? f.Status : IoNotOpen;
+  if (f.Writing) {
+    f.FlushBuffer();
+    if (f.Status) {
+      TextDiscard(f);
+      return f.Status;
+    }
+  }
+  int error = 0;
+  if (const uint16_t status = f.Backend->Finish(error)) SetTextFailure(f, status, error);
+  f.Backend.reset();
+  return f.Status;
 }
 
 void TextSkipLine(TextFile& f) {
@@ -104,53 +110,6 @@ void TextSkipLine(TextFile& f) {
     // A line feed right behind a carriage return belongs to the line end.
     if (TextHasByte(f) && f.Buffer[f.Pos] == 10) ++f.Pos;
   }
-}
-
-const char DigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-namespace {
-
-size_t DigitCount(uint32_t v) {
-  return v < 10           ? 1
-         : v < 100        ? 2
-         : v < 1000       ? 3
-         : v < 10000      ? 4
-         : v < 100000     ? 5
-         : v < 1000000    ? 6
-         : v < 10000000   ? 7
-         : v < 100000000  ? 8
-         : v < 1000000000 ? 9
-                          : 10;
-}
-
-}  // namespace
-
-size_t FormatNumber(unsigned char* out, unsigned long long value, unsigned width) {
-  if (value > 0xFFFFFFFFull) {
-    const std::string digits = std::to_string(value);
-    const size_t pad = width > digits.size() ? width - digits.size() : 0;
-    std::memset(out, ' ', pad);
-    std::memcpy(out + pad, digits.data(), digits.size());
-    return pad + digits.size();
-  }
-  const auto v = static_cast<uint32_t>(value);
-  const size_t digits = DigitCount(v);
-  const size_t total = width > digits ? width : digits;
-  // Blanks first, eight at a time (out has room for max(width, 24) bytes),
-  // then the digits from the right, two at a time.
-  if (total <= 24) {
-    const uint64_t blanks = 0x2020202020202020ull;
-    std::memcpy(out, &blanks, 8);
-    std::memcpy(out + 8, &blanks, 8);
-    std::memcpy(out + 16, &blanks, 8);
-  } else {
-    std::memset(out, ' ', total);
-  }
-  PutDigitsBefore(out + total, v);
-  return total;
 }
 
 void TextWrite(TextFile& f, std::string_view text, unsigned width) {

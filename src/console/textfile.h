@@ -15,11 +15,12 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "console/textout.h"
 
 namespace Console {
 
@@ -29,54 +30,76 @@ constexpr size_t TextBufferSize = 64 * 1024;
 // testing for the span's end, and wide loads at the span's last bytes stay
 // inside. Writing: room for wide stores beyond what is kept.
 constexpr size_t TextBufferSlack = 64;
+static_assert(TextBufferSlack >= TextOutSlack);
 constexpr unsigned char EofChar = 26;
 
-struct MemoryFiles;
+// Where the bytes of one open text file come from or go to: a file of the
+// host (textfile-posix.cpp) or, in tests, a text held in memory. The buffer
+// above it calls it once a buffer, never a character.
+class TextBackend {
+ public:
+  virtual ~TextBackend() = default;
+  // Reading: up to `count` bytes; 0 at the end; -1 with the host's errno in
+  // `error`.
+  virtual long Read(unsigned char* into, size_t count, int& error) = 0;
+  // Writing: takes some of `count` bytes (0 when there is no room left);
+  // -1 with the host's errno in `error`.
+  virtual long Write(const unsigned char* from, size_t count, int& error) = 0;
+  // Ends the use of the file: a listing complete is put in place (on a
+  // failure nothing is left of it). The status, with the host's errno in
+  // `error`.
+  virtual uint16_t Finish(int& error) = 0;
+  // Ends the use of a file being written without putting it in place.
+  virtual void Abandon() = 0;
+  // The host's descriptor, for positioned and mapped access
+  // (console/positioned.h); -1 where there is none.
+  virtual int Descriptor() const = 0;
+};
+
+struct TextFile;
+
+// What opens text files: the host's file system, or what a test puts in its
+// place. Each sets the file's `Backend`, or its `Status` and `HostError`.
+class TextFileSystem {
+ public:
+  virtual ~TextFileSystem() = default;
+  virtual void OpenRead(TextFile& f) = 0;
+  virtual void Create(TextFile& f) = 0;
+};
+// The host's file system (see TextOpenRead and TextCreate).
+TextFileSystem& HostTextFiles();
+// Text files opened through `files` from now on; nullptr: the host's again.
+void UseTextFiles(TextFileSystem* files);
 
 struct TextFile {
-  int Handle = -1;
-  MemoryFiles* Memory = nullptr;  // a file held in memory (UseMemoryFiles)
-  size_t MemoryPos = 0;           // reading from memory: the next byte
-  std::string MemoryText;         // writing to memory: what was written
+  std::unique_ptr<TextBackend> Backend;
   bool Writing = false;
-  std::string Name;      // the DOS name, for messages
-  std::string HostPath;  // the file meant on the host
-  std::string TempPath;  // writing: the temporary file that becomes HostPath
+  std::string Name;  // the DOS name, for messages
   uint16_t Status = 0;
   int HostError = 0;
 
   std::unique_ptr<unsigned char[]> Buffer;
-  size_t Pos = 0;  // reading: next byte; writing: bytes held
-  size_t End = 0;  // reading: bytes in the buffer
+  // Reading.
+  size_t Pos = 0;  // the next byte
+  size_t End = 0;  // bytes in the buffer
   bool PhysicalEnd = false;
+  // Writing: all that is written goes through here, its flush handing the
+  // held bytes to the backend.
+  TextOut Out;
 
   // Reading: refills an empty buffer; false at the physical end or on error.
   bool Fill();
   // Writing: hands the held bytes to the file.
-  void FlushBuffer();
+  void FlushBuffer() { Out.flush(Out); }
 };
 
-// Test seam: text files held in memory, by name, in place of the host's.
-// While it is in use, TextOpenRead reads the text stored under its name
-// (a name not stored is not found), TextCreate starts an empty text that
-// TextClose stores under its name (TextDiscard drops it), and writing fails
-// as on a full disk once `roomLeft` bytes have gone. Such files are not
-// regular files for the run in threads.
-struct MemoryFiles {
-  std::map<std::string, std::string, std::less<>> texts;
-  uint64_t roomLeft = UINT64_MAX;
-};
-// `files` from now on; nullptr: the host's files again.
-void UseMemoryFiles(MemoryFiles* files);
-
-// The memory files' side of the operations, which the host's hand over to.
-bool MemoryFilesInUse();
-uint16_t MemoryOpenRead(TextFile& f, std::string_view name);
-uint16_t MemoryCreate(TextFile& f, std::string_view name);
-bool MemoryFill(TextFile& f);
-void MemoryFlush(TextFile& f);
-uint16_t MemoryClose(TextFile& f);
-void MemoryDiscard(TextFile& f);
+// Leaves `status` (with the host's errno `error`) pending on `f`, unless a
+// failure is pending already.
+inline void SetTextFailure(TextFile& f, uint16_t status, int error) {
+  if (f.Status) return;
+  f.Status = status;
+  f.HostError = error;
+}
 
 // Opens `name` for reading. Fails for a directory or a file that cannot be read.
 uint16_t TextOpenRead(TextFile& f, std::string_view name);
@@ -93,6 +116,8 @@ uint16_t TextCreate(TextFile& f, std::string_view name);
 uint16_t TextClose(TextFile& f);
 // Ends the use of a file being written without putting it in place.
 void TextDiscard(TextFile& f);
+// A file open for writing keeps its place in memory: it is not moved while
+// open (its writing side's flush refers to it).
 
 inline bool TextHasByte(TextFile& f) {
   return f.Pos < f.End || f.Fill();
@@ -136,11 +161,14 @@ inline void TextConsume(TextFile& f, size_t count) {
 // Writing. Room for `count` (at most TextBufferSize) bytes at the returned
 // place; TextCommit then says how many were written there.
 inline unsigned char* TextReserve(TextFile& f, size_t count) {
-  if (TextBufferSize - f.Pos < count) f.FlushBuffer();
-  return f.Buffer.get() + f.Pos;
+  return Room(f.Out, count);
 }
 inline void TextCommit(TextFile& f, size_t count) {
-  f.Pos += count;
+  f.Out.pos += count;
+}
+// The listing's writing side, for writers that hold a TextOut.
+inline TextOut& TextOutput(TextFile& f) {
+  return f.Out;
 }
 
 inline void TextWrite(TextFile& f, char c) {
@@ -160,70 +188,7 @@ requires(!std::same_as<T, char> && !std::same_as<T, bool>) void TextWrite(TextFi
   }
 }
 inline void TextEndLine(TextFile& f) {
-  unsigned char* p = TextReserve(f, 2);
-  p[0] = 13;
-  p[1] = 10;
-  TextCommit(f, 2);
+  WriteLineEnd(f.Out);
 }
-
-// Positioned access, for a listing written by several threads at once.
-// None of these touches the buffer, the position or the status of the file.
-
-// The size of a regular file; -1 for anything else (a pipe, a device).
-int64_t TextRegularSize(const TextFile& f);
-
-// Reads up to `count` bytes at `offset`: the number read (0 at the end of
-// the file), or -1 with the host's reason in `error`. Retried when a signal
-// interrupts it.
-long TextReadAt(const TextFile& f, uint64_t offset, unsigned char* into, size_t count, int& error);
-
-// Makes the file being written `size` bytes long (the bytes not yet written
-// read as zero); the host's errno, or 0.
-int TextSetSize(const TextFile& f, uint64_t size);
-
-// True when the file system of `f` has room for `bytes` more bytes, so
-// that writing them through a mapped window cannot fail for want of space.
-bool TextHasRoomFor(const TextFile& f, uint64_t bytes);
-
-// A window of a file being written, mapped into memory for writing.
-struct TextWindow {
-  unsigned char* Data = nullptr;  // the byte at the window's offset
-  void* Mapping = nullptr;
-  size_t MappedLength = 0;
-};
-// Maps the `count` bytes at `offset` of `f` (within its size); the host's
-// errno, or 0.
-int TextMapWindow(const TextFile& f, uint64_t offset, size_t count, TextWindow& window);
-// Unmaps a window: the bytes written into it stay in the file.
-void TextUnmapWindow(TextWindow& window);
-
-// The processors this process may run on.
-unsigned UsableProcessors();
-
-// "00" to "99": the two digits of each value below 100, for writing numbers
-// two digits at a time.
-extern const char DigitPairs[];
-
-// Writes the decimal digits of `value` into the bytes just before `end`,
-// two at a time from the right; returns where they begin.
-inline unsigned char* PutDigitsBefore(unsigned char* end, uint32_t value) {
-  while (value >= 100) {
-    const uint32_t pair = (value % 100) * 2;
-    value /= 100;
-    *--end = DigitPairs[pair + 1];
-    *--end = DigitPairs[pair];
-  }
-  if (value >= 10) {
-    *--end = DigitPairs[value * 2 + 1];
-    *--end = DigitPairs[value * 2];
-  } else {
-    *--end = static_cast<unsigned char>('0' + value);
-  }
-  return end;
-}
-
-// Decimal digits of `value`, right-aligned in `width`, at `out` (which has
-// room for max(width, 24) bytes); the count written.
-size_t FormatNumber(unsigned char* out, unsigned long long value, unsigned width);
 
 }  // namespace Console

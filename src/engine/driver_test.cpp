@@ -12,9 +12,10 @@
 #include "console/textfile.h"
 #include "engine/job.h"
 #include "engine/runstate.h"
-#include "engine/test_listing.h"
 #include "support/child_run.h"
+#include "support/memory_files.h"
 #include "support/run_qrf.h"
+#include "support/test_listing.h"
 
 namespace {
 
@@ -337,10 +338,10 @@ TEST(ListingPhase, AFailedWriteEndsTheRunInsideALineAndBetweenLines) {
   for (const std::string& source : sources) {
     EXPECT_EXIT(
         {
-          Console::MemoryFiles files;
+          QrfTest::MemoryFiles files;
           files.texts["IN.PAS"] = source;
           files.roomLeft = 300;
-          Console::UseMemoryFiles(&files);
+          QrfTest::UseMemoryFiles(&files);
           QrfTest::CaptureConsole();
           Console::TextOpenRead(Qrf::Source, "IN.PAS");
           Console::TextCreate(Qrf::Listing, "OUT.LST");

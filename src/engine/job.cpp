@@ -31,6 +31,7 @@ void ResetRunState() {
   OfferedName.clear();
   LineNo = PageNo = PageLine = TotalLines = TotalPages = 0;
   ScanState = ScanText;
+  MaxIdentLen = 0;
   CurIdent.Length = 0;
   RefColWidth = RefsPerLine = 0;
   ResetIndex();
@@ -39,22 +40,18 @@ void ResetRunState() {
 namespace {
 
 void ShowPageProgress(const ScanCursor& cursor) {
-  LineNo = cursor.line;
-  PageNo = cursor.page;
-  PageLine = 0;
-  ShowProgress();
+  ShowProgress(cursor.line, cursor.page);
 }
 
 }  // namespace
 
-void ListingPhase(uint32_t firstLine) {
+ListingResult ListingPhase(uint32_t firstLine) {
   ResetIndex();
-  ScanState = ScanText;
   CurIdent.Length = 0;
   ScanCursor cursor;
   cursor.index = &Index();
   cursor.ident = &CurIdent;
-  cursor.out = ListingOf(Listing);
+  cursor.out = &Console::TextOutput(Listing);
   StartScan(cursor, firstLine);
   if (Console::ConsoleIsTerminal()) cursor.onNewPage = ShowPageProgress;
   // The source in the spans its read buffer holds; a failed read or write
@@ -68,35 +65,22 @@ void ListingPhase(uint32_t firstLine) {
     if (cursor.ended) break;
   }
   FinishScan(cursor);
-  ListingDone(cursor.out);
   CheckFiles();
   if (cursor.tooManyLines) AbortTooManyLines();
-  ScanState = cursor.state;
-  LineNo = cursor.line;
-  PageNo = cursor.page;
-  PageLine = LineNo == 0 ? LinesPerPage : LinesPerPage - cursor.pageLinesLeft;
-  MaxIdentLen = Index().MaxKeyLen();
+  return {cursor.line, cursor.page, Index().MaxKeyLen(), cursor.state};
 }
 
-void ReportPhase() {
-  if (Console::ConsoleIsTerminal()) {
-    ConWrite("Processing: Cross Reference...");
-    Console::ConClearToEol();
-  }
-  TotalLines = LineNo;
-  TotalPages = PageNo;
+void ReportPhase(const ListingResult& listed) {
+  EnterReportPhase(listed);
   WriteReport();
   Listing.FlushBuffer();
   CheckFiles();
 }
 
-void RunJob() {
+void ListFiles() {
   if (Console::TextOpenRead(Source, SourceName)) AbortIo(Source);
   if (Console::TextCreate(Listing, ListingName)) AbortIo(Listing);
-  if (!ParallelJob(ParallelSettings{})) {
-    ListingPhase();
-    ReportPhase();
-  }
+  if (!ParallelJob(ParallelSettings{})) ReportPhase(ListingPhase());
 
   // On a terminal the summary replaces the text of the report phase; a plain
   // stream has had none, and the summary is a line of its own.
@@ -107,7 +91,6 @@ void RunJob() {
 
   if (Console::TextClose(Listing)) AbortIo(Listing);
   Console::TextClose(Source);
-  Finish(0, "Completed.");
 }
 
 }  // namespace Qrf

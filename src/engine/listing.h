@@ -4,54 +4,17 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 
-#include "console/textfile.h"
+#include "console/textout.h"
 
 namespace Qrf {
 
-// Bytes that may be written behind `limit` by stores wider than what they
-// keep; the next write overwrites them.
-inline constexpr size_t OutSlack = 64;
-
-struct ListingOut {
-  unsigned char* start = nullptr;  // the buffer
-  unsigned char* pos = nullptr;    // where the next byte goes
-  unsigned char* limit = nullptr;  // the end of the room, OutSlack bytes before the buffer's end
-  // Hands the bytes from start to pos on and sets pos back to start.
-  void (*flush)(ListingOut&) = nullptr;
-  void* target = nullptr;  // the flush's own
-};
-
-// Room for `count` bytes (at most the buffer's room) at the returned place.
-inline unsigned char* Room(ListingOut& out, size_t count) {
-  if (static_cast<size_t>(out.limit - out.pos) < count) out.flush(out);
-  return out.pos;
-}
-
-// Any number of bytes.
-inline void WriteBytes(ListingOut& out, const unsigned char* bytes, size_t count) {
-  while (count > 0) {
-    if (out.pos == out.limit) out.flush(out);
-    const size_t part = std::min(count, static_cast<size_t>(out.limit - out.pos));
-    std::memcpy(out.pos, bytes, part);
-    out.pos += part;
-    bytes += part;
-    count -= part;
-  }
-}
-
-inline void WriteLineEnd(ListingOut& out) {
-  unsigned char* p = Room(out, 2);
-  p[0] = 13;
-  p[1] = 10;
-  out.pos = p + 2;
-}
-
-// The listing file's write buffer as a ListingOut; ListingDone gives the file
-// its state back before the file is used directly again.
-ListingOut ListingOf(Console::TextFile& file);
-void ListingDone(ListingOut& out);
+// The listing's bytes go through a Console::TextOut: the listing file's own
+// writing side (Console::TextOutput) or a worker's share of the listing.
+using ListingOut = Console::TextOut;
+using Console::Room;
+using Console::WriteBytes;
+using Console::WriteLineEnd;
+inline constexpr size_t OutSlack = Console::TextOutSlack;
 
 }  // namespace Qrf

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/test_listing.h"
+#include "support/test_listing.h"
 
 namespace {
 

@@ -3,10 +3,28 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/con.h"
 #include "engine/runstate.h"
 #include "screen/strings.h"
 
 namespace Qrf {
+
+void TakeListingResult(const ListingResult& listed) {
+  LineNo = TotalLines = listed.lines;
+  PageNo = TotalPages = listed.pages;
+  PageLine = listed.lines == 0 ? LinesPerPage : listed.lines - (listed.pages - 1) * LinesPerPage;
+  ScanState = listed.scanState;
+  MaxIdentLen = listed.longestKey;
+}
+
+void EnterReportPhase(const ListingResult& listed) {
+  TakeListingResult(listed);
+  if (Console::ConsoleIsTerminal()) {
+    Console::ConWrite("Processing: Cross Reference...");
+    Console::ConClearToEol();
+  }
+  SetReportColumns();
+}
 
 void SetReportColumns() {
   RefColWidth = static_cast<uint32_t>(QWcrt::NumText(TotalLines, 0).size()) + 1;
@@ -105,13 +123,12 @@ uint64_t EntrySize(uint64_t count) {
 
 void WriteReport() {
   SetReportColumns();
-  ListingOut out = ListingOf(Listing);
+  ListingOut& out = Console::TextOutput(Listing);
   const std::string header = ReportHeader();
   WriteBytes(out, reinterpret_cast<const unsigned char*>(header.data()), header.size());
   WriteTree(Index(), out);
   const std::string trailer = ReportTrailer();
   WriteBytes(out, reinterpret_cast<const unsigned char*>(trailer.data()), trailer.size());
-  ListingDone(out);
 }
 
 }  // namespace Qrf

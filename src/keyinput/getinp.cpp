@@ -1,7 +1,11 @@
 #include "keyinput/getinp.h"
 
+#include <array>
+#include <iterator>
+
 #include "console/con.h"
 #include "console/keyboard.h"
+#include "console/scancodes.h"
 #include "mouse/mouse.h"
 #include "screen/crt.h"
 
@@ -39,44 +43,92 @@ KeySet KeySetOf(std::string_view text) {
   return set;
 }
 
-// clang-format off
-// Scan codes 15 to 140, ten to a row; the comment of a row names its keys.
-const uint8_t ExtKeyTable[126] = {
-    // 15 Shift-Tab; 16-24 Alt-Q W E R T Y U I O
-    0x0A, 0xD1, 0xD7, 0xC5, 0xD2, 0xD4, 0xD9, 0xD5, 0xC9, 0xCF,
-    // 25 Alt-P; 26-29 ignored; 30-34 Alt-A S D F G
-    0xD0, 0,    0,    0,    0,    0xC1, 0xD3, 0xC4, 0xC6, 0xC7,
-    // 35-38 Alt-H J K L; 39-43 ignored; 44 Alt-Z
-    0xC8, 0xCA, 0xCB, 0xCC, 0,    0,    0,    0,    0,    0xDA,
-    // 45-50 Alt-X C V B N M; 51-54 ignored
-    0xD8, 0xC3, 0xD6, 0xC2, 0xCE, 0xCD, 0,    0,    0,    0,
-    // 55-58 ignored; 59-64 F1-F6
-    0,    0,    0,    0,    0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xE0,
-    // 65-68 F7-F10; 69, 70 ignored; 71 Home, 72 Up, 73 PgUp; 74 ignored
-    0xE1, 0xE2, 0xE3, 0xE4, 0,    0,    23,   5,    18,   0,
-    // 75 Left; 76 ignored; 77 Right; 78 ignored; 79 End, 80 Down, 81 PgDn,
-    // 82 Ins, 83 Del; 84 Shift-F1
-    19,   0,    4,    0,    26,   24,   3,    22,   7,    0xE7,
-    // 85-93 Shift-F2 to Shift-F10; 94 Ctrl-F1
-    0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF3,
-    // 95-103 Ctrl-F2 to Ctrl-F10; 104 Alt-F1
-    0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xA4,
-    // 105-113 Alt-F2 to Alt-F10; 114 Ctrl-PrtSc
-    0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xFF,
-    // 115 Ctrl-Left, 116 Ctrl-Right, 117 Ctrl-End, 118 Ctrl-PgDn,
-    // 119 Ctrl-Home; 120-124 Alt-1 to Alt-5
-    1,    6,    31,   14,   30,   0xB0, 0xB1, 0xB2, 0xB3, 0xB4,
-    // 125-129 Alt-6 to Alt-9, Alt-0; 130, 131 ignored; 132 Ctrl-PgUp;
-    // 133, 134 F11, F12
-    0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0,    0,    16,   0xE5, 0xE6,
-    // 135, 136 Shift-F11, Shift-F12; 137, 138 Ctrl-F11, Ctrl-F12;
-    // 139, 140 Alt-F11, Alt-F12
-    0xF1, 0xF2, 0xFD, 0xFE, 0xAE, 0xAF,
-};
-// clang-format on
+namespace {
+
+constexpr int FirstScanCode = 15, LastScanCode = 140;
+
+// The table from its rules; the key decoder's scan codes must agree with it
+// (checked below). Each function key has two runs of scan codes, F1
+// to F10 and F11, F12, and consecutive codes from F1 to F12.
+constexpr std::array<uint8_t, 126> MakeExtKeyTable() {
+  std::array<uint8_t, 126> table{};
+  auto set = [&](int scanCode, uint8_t code) { table[scanCode - FirstScanCode] = code; };
+  // Alt with the letters of a keyboard row, from the scan code of its first.
+  auto altLetters = [&](int scanCode, std::string_view row) {
+    for (char letter : row) set(scanCode++, static_cast<uint8_t>(letter | AltLetterBit));
+  };
+  auto run = [&](int scanCode, int count, uint8_t code) {
+    for (int i = 0; i < count; ++i) set(scanCode + i, static_cast<uint8_t>(code + i));
+  };
+  auto functionKeys = [&](int scanF1, int scanF11, uint8_t codeF1) {
+    run(scanF1, 10, codeF1);
+    run(scanF11, 2, static_cast<uint8_t>(codeF1 + 10));
+  };
+  set(15, KeyShiftTab);
+  altLetters(16, "QWERTYUIOP");
+  altLetters(30, "ASDFGHJKL");
+  altLetters(44, "ZXCVBNM");
+  functionKeys(59, 133, KeyF1);
+  functionKeys(84, 135, KeyShiftF1);
+  functionKeys(94, 137, KeyCtrlF1);
+  functionKeys(104, 139, KeyAltF1);
+  run(120, 10, KeyAlt1);  // Alt-1 to Alt-9, Alt-0
+  // The cursor and editing keys onto their control characters.
+  set(71, KeyHome);
+  set(72, KeyUp);
+  set(73, KeyPgUp);
+  set(75, KeyLeft);
+  set(77, KeyRight);
+  set(79, KeyEnd);
+  set(80, KeyDown);
+  set(81, KeyPgDn);
+  set(82, KeyIns);
+  set(83, KeyDel);
+  set(114, KeyCtrlPrtSc);
+  set(115, KeyCtrlLeft);
+  set(116, KeyCtrlRight);
+  set(117, KeyCtrlEnd);
+  set(118, KeyCtrlPgDn);
+  set(119, KeyCtrlHome);
+  set(132, KeyCtrlPgUp);
+  return table;
+}
+
+}  // namespace
+
+constexpr std::array<uint8_t, 126> ExtKeyTable = MakeExtKeyTable();
+
+namespace {
+
+constexpr uint8_t CodeOf(uint8_t scanCode) {
+  return scanCode >= FirstScanCode && scanCode <= LastScanCode
+             ? ExtKeyTable[scanCode - FirstScanCode]
+             : 0;
+}
+
+// The table and the key decoder's scan codes (console/scancodes.h) stay in
+// step: the table knows every scan code the decoder gives but Ctrl-Space and
+// Alt with punctuation, which the PC's key table leaves out too, and Alt with
+// a letter or a digit gives that key's code.
+constexpr bool AgreesWithTheKeyDecoder() {
+  for (const Console::PcScanCodes& codes : Console::ScanCodes)
+    for (uint8_t scanCode : {codes.plain, codes.shift, codes.ctrl, codes.alt})
+      if (scanCode != 0 && CodeOf(scanCode) == 0) return false;
+  for (int letter = 0; letter < 26; ++letter)
+    if (CodeOf(Console::AltLetterScanCodes[letter]) != (('A' + letter) | AltLetterBit))
+      return false;
+  for (int i = 0; i < static_cast<int>(std::size(Console::AltOtherScanCodes)); ++i) {
+    const uint8_t code = CodeOf(Console::AltOtherScanCodes[i].scanCode);
+    if (code != (i < Console::AltDigitCount ? KeyAlt1 + i : 0)) return false;
+  }
+  return CodeOf(Console::CtrlSpaceScanCode) == 0;
+}
+static_assert(AgreesWithTheKeyDecoder(), "ExtKeyTable and console/scancodes.h differ");
+
+}  // namespace
 
 uint8_t ExtendedKeyCode(uint8_t scanCode) {
-  return scanCode >= 15 && scanCode <= 140 ? ExtKeyTable[scanCode - 15] : 0;
+  return CodeOf(scanCode);
 }
 
 uint8_t UpperKey(uint8_t key) {

@@ -10,6 +10,7 @@
 // mapped onto cannot be told apart: PgDn and Ctrl-C both give 3.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <initializer_list>
@@ -67,8 +68,10 @@ inline constexpr uint8_t KeyCtrlPrtSc = 0xFF;
 inline constexpr uint8_t AltLetterBit = 0x80;
 
 // The key code of each extended key (the keyboard gives 0, then its scan
-// code), by scan code 15 to 140; 0 ignores the key.
-extern const uint8_t ExtKeyTable[126];
+// code), by scan code 15 to 140; 0 ignores the key. Built when the program is
+// compiled, from rules that must stay in step with the key decoder's scan
+// codes (console/scancodes.h): getinp.cpp checks them against each other.
+extern const std::array<uint8_t, 126> ExtKeyTable;
 
 // The key code of extended key `scanCode`: its ExtKeyTable entry, 0 for scan
 // codes outside 15 to 140.

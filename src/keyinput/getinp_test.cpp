@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,50 +21,47 @@ using QWgetinp::GetKey;
 using QWgetinp::KeySet;
 using QWgetinp::KeySetOf;
 
-// The extended-key table as its rules state it, built apart from the table.
-std::map<int, uint8_t> ExtendedKeyRules() {
-  std::map<int, uint8_t> rules;
-  auto letters = [&](int scan, const char* row) {
-    for (const char* c = row; *c; ++c) rules[scan++] = static_cast<uint8_t>(*c + 0x80);
+// Spot cases of the extended-key table: the ends of each run of its rules
+// and every cursor and editing key.
+TEST(ExtKeyTable, GivesTheCodeOfEachKey) {
+  const std::pair<int, uint8_t> cases[] = {
+      {15, 0x0A},                                          // Shift-Tab
+      {16, 0xD1},  {25, 0xD0},  {30, 0xC1},  {38, 0xCC},   // Alt-Q, Alt-P, Alt-A, Alt-L
+      {44, 0xDA},  {50, 0xCD},                             // Alt-Z, Alt-M
+      {59, 0xDB},  {68, 0xE4},  {133, 0xE5}, {134, 0xE6},  // F1, F10, F11, F12
+      {84, 0xE7},  {93, 0xF0},  {135, 0xF1}, {136, 0xF2},  // Shift-F1, -F10, -F11, -F12
+      {94, 0xF3},  {103, 0xFC}, {137, 0xFD}, {138, 0xFE},  // Ctrl-F1, -F10, -F11, -F12
+      {104, 0xA4}, {113, 0xAD}, {139, 0xAE}, {140, 0xAF},  // Alt-F1, -F10, -F11, -F12
+      {120, 0xB0}, {128, 0xB8}, {129, 0xB9},               // Alt-1, Alt-9, Alt-0
+      {71, 23},    {72, 5},     {73, 18},    {75, 19},    {77, 4},    {79, 26},
+      {80, 24},    {81, 3},     {82, 22},    {83, 7},     {114, 255}, {115, 1},
+      {116, 6},    {117, 31},   {118, 14},   {119, 30},   {132, 16},
   };
-  auto run = [&](int scan, int count, uint8_t code) {
-    for (int i = 0; i < count; ++i) rules[scan + i] = static_cast<uint8_t>(code + i);
-  };
-  rules[15] = 0x0A;  // Shift-Tab
-  letters(16, "QWERTYUIOP");
-  letters(30, "ASDFGHJKL");
-  letters(44, "ZXCVBNM");
-  run(59, 10, 0xDB);   // F1 to F10
-  run(133, 2, 0xE5);   // F11, F12
-  run(84, 10, 0xE7);   // Shift-F1 to Shift-F10
-  run(135, 2, 0xF1);   // Shift-F11, Shift-F12
-  run(94, 10, 0xF3);   // Ctrl-F1 to Ctrl-F10
-  run(137, 2, 0xFD);   // Ctrl-F11, Ctrl-F12
-  run(104, 10, 0xA4);  // Alt-F1 to Alt-F10
-  run(139, 2, 0xAE);   // Alt-F11, Alt-F12
-  run(120, 10, 0xB0);  // Alt-1 to Alt-9, Alt-0
-  const std::pair<int, uint8_t> keys[] = {
-      {71, 23}, {72, 5},   {73, 18},  {75, 19},  {77, 4},    {79, 26},
-      {80, 24}, {81, 3},   {82, 22},  {83, 7},   {114, 255}, {115, 1},
-      {116, 6}, {117, 31}, {118, 14}, {119, 30}, {132, 16},
-  };
-  for (const auto& [scan, code] : keys) rules[scan] = code;
-  return rules;
+  for (const auto& [scan, code] : cases) {
+    EXPECT_EQ(QWgetinp::ExtendedKeyCode(static_cast<uint8_t>(scan)), code) << "scan " << scan;
+    EXPECT_EQ(QWgetinp::ExtKeyTable[scan - 15], code) << "scan " << scan;
+  }
 }
 
-TEST(ExtKeyTable, HoldsTheCodeOfEveryExtendedKeyAndZeroForTheRest) {
-  const std::map<int, uint8_t> rules = ExtendedKeyRules();
+// The scan codes from 15 to 140 that the table leaves out are exactly these;
+// every scan code outside 15 to 140 is ignored too, and no two keys share a
+// code.
+TEST(ExtKeyTable, IgnoresTheCodesLeftOutAndNoOthers) {
+  const std::set<int> leftOut = {26, 27, 28, 29, 39, 40, 41, 42, 43, 51, 52,  53,
+                                 54, 55, 56, 57, 58, 69, 70, 74, 76, 78, 130, 131};
+  std::set<uint8_t> codes;
+  int mapped = 0;
   for (int scan = 0; scan <= 255; ++scan) {
-    const auto rule = rules.find(scan);
-    const uint8_t expected = rule == rules.end() ? 0 : rule->second;
-    EXPECT_EQ(QWgetinp::ExtendedKeyCode(static_cast<uint8_t>(scan)), expected) << "scan " << scan;
+    const uint8_t code = QWgetinp::ExtendedKeyCode(static_cast<uint8_t>(scan));
+    const bool ignored = scan < 15 || scan > 140 || leftOut.count(scan) > 0;
+    EXPECT_EQ(code == 0, ignored) << "scan " << scan;
     if (scan >= 15 && scan <= 140) {
-      EXPECT_EQ(QWgetinp::ExtKeyTable[scan - 15], expected) << "scan " << scan;
+      EXPECT_EQ(QWgetinp::ExtKeyTable[scan - 15], code);
     }
+    if (code != 0) codes.insert(code), ++mapped;
   }
-  // The keys named in the table of the ignored scan codes.
-  for (int scan : {26, 29, 39, 43, 51, 58, 69, 70, 74, 76, 78, 130, 131})
-    EXPECT_EQ(QWgetinp::ExtendedKeyCode(static_cast<uint8_t>(scan)), 0) << "scan " << scan;
+  EXPECT_EQ(mapped, 126 - static_cast<int>(leftOut.size()));
+  EXPECT_EQ(codes.size(), static_cast<size_t>(mapped));
 }
 
 TEST(FlagSet, IsTrueWhenAnyBitOfTheMaskIsSet) {

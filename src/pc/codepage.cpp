@@ -1,9 +1,31 @@
 #include "pc/codepage.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <array>
 
 namespace Pc {
 namespace {
+
+struct UnicodeEntry {
+  char16_t unicode;
+  uint8_t pcChar;
+};
+
+// The code page's upper half in the order of its Unicode characters, for the
+// way in: built when the program is compiled.
+constexpr std::array<UnicodeEntry, 128> ByUnicode = [] {
+  std::array<UnicodeEntry, 128> entries{};
+  for (int b = 0x80; b < 0x100; ++b)
+    entries[b - 0x80] = {Cp865ToUnicode[b], static_cast<uint8_t>(b)};
+  std::sort(entries.begin(), entries.end(),
+            [](UnicodeEntry x, UnicodeEntry y) { return x.unicode < y.unicode; });
+  return entries;
+}();
+static_assert(std::adjacent_find(ByUnicode.begin(), ByUnicode.end(),
+                                 [](UnicodeEntry x, UnicodeEntry y) {
+                                   return x.unicode == y.unicode;
+                                 }) == ByUnicode.end(),
+              "each character of the upper half has one byte");
 
 void AppendCodePoint(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -42,13 +64,6 @@ int32_t DecodeUtf8(std::string_view text, size_t& i) {
   return c;
 }
 
-// The code-page byte for a Unicode character above 7Fh, or -1.
-int PcCharOf(int32_t c) {
-  for (int b = 0x80; b < 0x100; ++b)
-    if (Cp865ToUnicode[b] == c) return b;
-  return -1;
-}
-
 // True when `text` is valid UTF-8 holding a character with no code-page form:
 // such text entered the PC unchanged.
 bool IsForeignUtf8(std::string_view text) {
@@ -60,12 +75,19 @@ bool IsForeignUtf8(std::string_view text) {
     }
     const int32_t c = DecodeUtf8(text, i);
     if (c < 0) return false;
-    if (PcCharOf(c) < 0) foreign = true;
+    if (PcCharOf(static_cast<char32_t>(c)) == 0) foreign = true;
   }
   return foreign;
 }
 
 }  // namespace
+
+uint8_t PcCharOf(char32_t c) {
+  const auto entry = std::lower_bound(
+      ByUnicode.begin(), ByUnicode.end(), c,
+      [](UnicodeEntry e, char32_t wanted) { return char32_t{e.unicode} < wanted; });
+  return entry != ByUnicode.end() && entry->unicode == c ? entry->pcChar : 0;
+}
 
 void AppendUtf8(std::string& out, unsigned char pcChar) {
   AppendCodePoint(out, Cp865ToUnicode[pcChar]);
@@ -80,8 +102,8 @@ std::string HostToPc(std::string_view utf8) {
       continue;
     }
     const int32_t c = DecodeUtf8(utf8, i);
-    const int b = c < 0 ? -1 : PcCharOf(c);
-    if (b < 0) return std::string(utf8);
+    const uint8_t b = c < 0 ? 0 : PcCharOf(static_cast<char32_t>(c));
+    if (b == 0) return std::string(utf8);
     pc += static_cast<char>(b);
   }
   return pc;

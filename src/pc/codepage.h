@@ -3,14 +3,21 @@
 // sees UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+// Cp865ToUnicode: the Unicode character of every code-page byte. 00h-1Fh and
+// 7Fh are the PC's glyphs (smiley, card suits, arrows, house), never control
+// characters.
+#include "pc/cp865_table.h"
+
 namespace Pc {
 
-// The Unicode character of every code-page byte. 00h-1Fh and 7Fh are the PC's
-// glyphs (smiley, card suits, arrows, house), never control characters.
-extern const char16_t Cp865ToUnicode[256];
+// The code-page byte (80h to FFh) of the Unicode character `c`, or 0 when
+// the code page's upper half lacks it. The glyphs of 00h-1Fh and 7Fh never
+// come back as their bytes: typed or in a name, those are control codes.
+uint8_t PcCharOf(char32_t c);
 
 // Appends the UTF-8 form of one code-page byte.
 void AppendUtf8(std::string& out, unsigned char pcChar);

@@ -42,6 +42,15 @@ TEST(CodePage, OnlyTheShortestFormOfACharacterConverts) {
   EXPECT_EQ(Pc::HostToPc("\xF4\x90\x80\x80"), "\xF4\x90\x80\x80");  // beyond U+10FFFF
 }
 
+TEST(CodePage, PcCharOfFindsTheByteOfEveryCharacterOfTheUpperHalf) {
+  for (int b = 0x80; b < 0x100; ++b) EXPECT_EQ(Pc::PcCharOf(Pc::Cp865ToUnicode[b]), b) << b;
+  // Characters of the lower half, the PC's glyphs of the control codes among
+  // them, and characters the code page lacks have no byte here.
+  for (char32_t c : {0x00u, 0x20u, 0x41u, 0x7Fu, 0x263Au, 0x2302u, 0x00A7u, 0x20ACu, 0x65E5u,
+                     0xFFFFu, 0x10000u, 0x10FFFFu})
+    EXPECT_EQ(Pc::PcCharOf(c), 0) << std::hex << static_cast<uint32_t>(c);
+}
+
 TEST(CodePage, PcToUtf8UndoesTheConversionOfEveryCharacter) {
   for (int b = 0x80; b < 0x100; ++b) {
     const std::string pc(1, static_cast<char>(b));

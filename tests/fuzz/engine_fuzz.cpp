@@ -30,6 +30,7 @@
 #include "engine/parallel.h"
 #include "engine/runstate.h"
 #include "fuzz_support.h"
+#include "support/memory_files.h"
 #include "support/plain_listing.h"
 
 namespace {
@@ -88,17 +89,16 @@ std::string ReadWhole(const std::string& path) {
 
 // Both phases in one thread, the files held in memory.
 std::string ListInMemory(const std::string& source) {
-  Console::MemoryFiles files;
+  QrfTest::MemoryFiles files;
   files.texts["IN.PAS"] = source;
-  Console::UseMemoryFiles(&files);
+  QrfTest::UseMemoryFiles(&files);
   Qrf::ResetRunState();
   Check(Console::TextOpenRead(Qrf::Source, "IN.PAS") == 0);
   Check(Console::TextCreate(Qrf::Listing, "OUT.LST") == 0);
-  Qrf::ListingPhase();
-  Qrf::ReportPhase();
+  Qrf::ReportPhase(Qrf::ListingPhase());
   Check(Console::TextClose(Qrf::Listing) == 0);
   Console::TextClose(Qrf::Source);
-  Console::UseMemoryFiles(nullptr);
+  QrfTest::UseMemoryFiles(nullptr);
   return files.texts["OUT.LST"];
 }
 

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "console/keydecoder.h"
+#include "console/scancodes.h"
 #include "fuzz_support.h"
 #include "pc/codepage.h"
 
@@ -33,16 +34,10 @@ using Console::TerminalFamily;
 // The scan codes of the PC's extended keys that a terminal can send: Ctrl-@,
 // Shift-Tab, Alt with a letter, digit or punctuation, F1 to F12 alone and
 // with Shift, Ctrl or Alt, the cursor and editing keys and their Ctrl forms.
+// They are the decoder's tables, which the key reader's table is checked
+// against when it is compiled.
 bool PcHasScanCode(uint8_t code) {
-  // clang-format off
-  static constexpr uint8_t Ranges[][2] = {
-      {3, 3}, {15, 27}, {30, 41}, {43, 53}, {59, 68}, {71, 73}, {75, 75}, {77, 77},
-      {79, 113}, {115, 140},
-  };
-  // clang-format on
-  for (const auto& range : Ranges)
-    if (code >= range[0] && code <= range[1]) return true;
-  return false;
+  return Console::DecoderGivesScanCode(code);
 }
 
 // Every 0 is followed by a scan code the PC has.

@@ -13,6 +13,7 @@
 #include "engine/job.h"
 #include "engine/parallel.h"
 #include "engine/runstate.h"
+#include "support/memory_files.h"
 #include "support/run_qrf.h"
 
 namespace QrfTest {
@@ -50,20 +51,24 @@ struct Listed {
 // The files are held in memory.
 inline Listed ListSource(const std::string& source, bool withReport = true, uint32_t firstLine = 1,
                          bool onTerminal = false) {
-  Console::MemoryFiles files;
+  QrfTest::MemoryFiles files;
   files.texts["IN.PAS"] = source;
-  Console::UseMemoryFiles(&files);
+  QrfTest::UseMemoryFiles(&files);
   Qrf::ResetRunState();
   CaptureConsole(onTerminal);
   Console::TextOpenRead(Qrf::Source, "IN.PAS");
   Console::TextCreate(Qrf::Listing, "OUT.LST");
-  Qrf::ListingPhase(firstLine);
-  if (withReport) Qrf::ReportPhase();
+  const Qrf::ListingResult listed = Qrf::ListingPhase(firstLine);
+  if (withReport) {
+    Qrf::ReportPhase(listed);
+  } else {
+    Qrf::TakeListingResult(listed);  // the run's counters, as a caller reads them
+  }
   Console::TextClose(Qrf::Listing);
   Console::TextClose(Qrf::Source);
   Console::StopConsole();
   Console::SetConsoleClock(nullptr);
-  Console::UseMemoryFiles(nullptr);
+  QrfTest::UseMemoryFiles(nullptr);
   return {files.texts["OUT.LST"], CapturedConsole()};
 }
 

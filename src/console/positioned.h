@@ -1,0 +1,42 @@
+// Positioned and mapped access to an open text file, for a run whose
+// threads read the source and write the listing at known offsets at once.
+// None of these touches the file's buffer, position or status. A file
+// without a host descriptor (one a test holds in memory) is no regular file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/textfile.h"
+
+namespace Console {
+
+// The size of a regular file; -1 for anything else (a pipe, a device).
+int64_t TextRegularSize(const TextFile& f);
+
+// Reads up to `count` bytes at `offset`: the number read (0 at the end of
+// the file), or -1 with the host's reason in `error`. Retried when a signal
+// interrupts it.
+long TextReadAt(const TextFile& f, uint64_t offset, unsigned char* into, size_t count, int& error);
+
+// Makes the file being written `size` bytes long (the bytes not yet written
+// read as zero); the host's errno, or 0.
+int TextSetSize(const TextFile& f, uint64_t size);
+
+// True when the file system of `f` has room for `bytes` more bytes, so
+// that writing them through a mapped window cannot fail for want of space.
+bool TextHasRoomFor(const TextFile& f, uint64_t bytes);
+
+// A window of a file being written, mapped into memory for writing.
+struct TextWindow {
+  unsigned char* Data = nullptr;  // the byte at the window's offset
+  void* Mapping = nullptr;
+  size_t MappedLength = 0;
+};
+// Maps the `count` bytes at `offset` of `f` (within its size); the host's
+// errno, or 0.
+int TextMapWindow(const TextFile& f, uint64_t offset, size_t count, TextWindow& window);
+// Unmaps a window: the bytes written into it stay in the file.
+void TextUnmapWindow(TextWindow& window);
+
+}  // namespace Console
