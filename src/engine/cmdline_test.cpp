@@ -3,6 +3,7 @@
 #include "engine/cmdline.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -141,6 +142,35 @@ TEST(CommandLine, UsageErrorsOpenNothing) {
                    {"a.pas", "x.lst"});
   ExpectUsageError({"-ed", "nowhere", "a"}, "'nowhere' is not a folder, and many sources need one",
                    {"a.pas"});
+}
+
+// A list file that cannot be read, or holds a word that is no identifier:
+// named on standard error before anything else is opened.
+TEST(CommandLine, AListFileThatCannotBeReadIsNamed) {
+  struct Case {
+    Words args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"-x", "missing.lst", "demo"},
+       "qrf: can't read the list file 'missing.lst': No such file or directory.\n"},
+      {{"--only=folder", "demo"}, "qrf: can't read the list file 'folder': Is a directory.\n"},
+      {{"-x", "good.lst", "-x", "bad.lst", "demo"},
+       "qrf: list file 'bad.lst', line 2: \"x.y\" is not an identifier.\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile(dir / "demo.pas", "program p;\r\n");
+    WriteFile(dir / "good.lst", "a b c\r\n");
+    WriteFile(dir / "bad.lst", "a\r\nx.y\r\n");
+    mkdir((dir / "folder").c_str(), 0755);
+    const auto before = ListDir(dir.Path());
+    const auto run = RunQrf(c.args, {.directory = dir.Path(), .captureErrors = true});
+    EXPECT_EQ(run.status, 250) << testing::PrintToString(c.args);
+    EXPECT_EQ(run.errors, c.error);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(ListDir(dir.Path()), before);
+  }
 }
 
 TEST(CommandLine, ValuesComeInEveryGnuForm) {

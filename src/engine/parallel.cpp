@@ -20,6 +20,7 @@
 #include "console/textfile.h"
 #include "engine/driver.h"
 #include "engine/index.h"
+#include "engine/keyfilter.h"
 #include "engine/report.h"
 #include "engine/runstate.h"
 #include "engine/scanner.h"
@@ -80,6 +81,7 @@ struct Chunk {
   // Its index, then its keys in order.
   IdentTable table{IdentTable::OnNoMemory::Note};
   std::span<const SortedKey> keys;  // in the table's slots
+  std::vector<SortedKey> shown;     // with a report filter: the keys it shows
   Trouble trouble;
 };
 
@@ -576,6 +578,16 @@ Result ParallelRun(const ParallelSettings& settings) {
   }
   MaxIdentLen = 0;
   for (const auto& c : chunks) MaxIdentLen = std::max(MaxIdentLen, c->table.MaxKeyLen());
+  // As in one thread: the keys the filter leaves out are dropped, and the
+  // column of names is as wide as the longest shown.
+  if (const KeyFilter& filter = ReportFilter(); filter.Active()) {
+    MaxIdentLen = 0;
+    for (auto& c : chunks) {
+      c->shown = ShownKeys(c->keys, filter);
+      c->keys = c->shown;
+      MaxIdentLen = std::max(MaxIdentLen, LongestKey(c->keys));
+    }
+  }
   SetReportColumns();
   const size_t rangeCount = threads * 4;
   const auto bounds = KeyRanges(chunks, rangeCount);
