@@ -133,10 +133,10 @@ void WriteBanner() {
             " - TP55 Source Cross Referencer.");
 }
 
-void ShowProgress() {
+void ShowProgress(uint32_t line, uint32_t page) {
   if (!Console::ConsoleIsTerminal()) return;
-  Console::ConWriteTransient("Processing: Line " + std::to_string(LineNo) + " (Page " +
-                             std::to_string(PageNo) + ")\r");
+  Console::ConWriteTransient("Processing: Line " + std::to_string(line) + " (Page " +
+                             std::to_string(page) + ")\r");
 }
 
 }  // namespace Qrf

@@ -56,9 +56,9 @@ void Beep();
 // An empty line, then "QRF v.1.0 Ivo Quenbar - TP55 Source Cross Referencer.".
 void WriteBanner();
 
-// The progress line: "Processing: Line <LineNo> (Page <PageNo>)" and a
-// carriage return alone, so the next one overwrites it. Only on a terminal:
-// a plain stream (a pipe, a file, a log) holds whole lines only.
-void ShowProgress();
+// The progress line: "Processing: Line <line> (Page <page>)" and a carriage
+// return alone, so the next one overwrites it. Only on a terminal: a plain
+// stream (a pipe, a file, a log) holds whole lines only.
+void ShowProgress(uint32_t line, uint32_t page);
 
 }  // namespace Qrf

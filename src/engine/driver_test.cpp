@@ -12,10 +12,10 @@
 #include "console/textfile.h"
 #include "engine/job.h"
 #include "engine/runstate.h"
-#include "engine/test_listing.h"
 #include "support/child_run.h"
 #include "support/memory_files.h"
 #include "support/run_qrf.h"
+#include "support/test_listing.h"
 
 namespace {
 

@@ -31,6 +31,7 @@ void ResetRunState() {
   OfferedName.clear();
   LineNo = PageNo = PageLine = TotalLines = TotalPages = 0;
   ScanState = ScanText;
+  MaxIdentLen = 0;
   CurIdent.Length = 0;
   RefColWidth = RefsPerLine = 0;
   ResetIndex();
@@ -39,17 +40,13 @@ void ResetRunState() {
 namespace {
 
 void ShowPageProgress(const ScanCursor& cursor) {
-  LineNo = cursor.line;
-  PageNo = cursor.page;
-  PageLine = 0;
-  ShowProgress();
+  ShowProgress(cursor.line, cursor.page);
 }
 
 }  // namespace
 
-void ListingPhase(uint32_t firstLine) {
+ListingResult ListingPhase(uint32_t firstLine) {
   ResetIndex();
-  ScanState = ScanText;
   CurIdent.Length = 0;
   ScanCursor cursor;
   cursor.index = &Index();
@@ -70,20 +67,11 @@ void ListingPhase(uint32_t firstLine) {
   FinishScan(cursor);
   CheckFiles();
   if (cursor.tooManyLines) AbortTooManyLines();
-  ScanState = cursor.state;
-  LineNo = cursor.line;
-  PageNo = cursor.page;
-  PageLine = LineNo == 0 ? LinesPerPage : LinesPerPage - cursor.pageLinesLeft;
-  MaxIdentLen = Index().MaxKeyLen();
+  return {cursor.line, cursor.page, Index().MaxKeyLen(), cursor.state};
 }
 
-void ReportPhase() {
-  if (Console::ConsoleIsTerminal()) {
-    ConWrite("Processing: Cross Reference...");
-    Console::ConClearToEol();
-  }
-  TotalLines = LineNo;
-  TotalPages = PageNo;
+void ReportPhase(const ListingResult& listed) {
+  EnterReportPhase(listed);
   WriteReport();
   Listing.FlushBuffer();
   CheckFiles();
@@ -92,10 +80,7 @@ void ReportPhase() {
 void ListFiles() {
   if (Console::TextOpenRead(Source, SourceName)) AbortIo(Source);
   if (Console::TextCreate(Listing, ListingName)) AbortIo(Listing);
-  if (!ParallelJob(ParallelSettings{})) {
-    ListingPhase();
-    ReportPhase();
-  }
+  if (!ParallelJob(ParallelSettings{})) ReportPhase(ListingPhase());
 
   // On a terminal the summary replaces the text of the report phase; a plain
   // stream has had none, and the summary is a line of its own.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/report.h"
+
 namespace Qrf {
 
 // Forgets everything of an earlier run: names, counters, scanner, index and
@@ -15,12 +17,12 @@ void ResetRunState();
 // progress line at each new page; the identifiers into the index. The first
 // line gets the number `firstLine`, as if the lines before it had been
 // listed (a test seam: the run always starts at 1).
-void ListingPhase(uint32_t firstLine = 1);
+ListingResult ListingPhase(uint32_t firstLine = 1);
 
-// The report phase: "Processing: Cross Reference..." on the console (on a
-// terminal), then the cross-reference section into Listing, flushed. Both phases end the run
-// through AbortIo when a read or a write fails.
-void ReportPhase();
+// The report phase, entered from the listing phase's result
+// (EnterReportPhase): the cross-reference section into Listing, flushed.
+// Both phases end the run through AbortIo when a read or a write fails.
+void ReportPhase(const ListingResult& listed);
 
 // Opens the source and creates the listing named by SourceName and
 // ListingName, lists the source, writes the report, prints the summary and

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/keyfilter.h"
-#include "engine/test_listing.h"
+#include "support/test_listing.h"
 
 namespace {
 

@@ -3,11 +3,29 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/con.h"
 #include "engine/keyfilter.h"
 #include "engine/runstate.h"
 #include "screen/strings.h"
 
 namespace Qrf {
+
+void TakeListingResult(const ListingResult& listed) {
+  LineNo = TotalLines = listed.lines;
+  PageNo = TotalPages = listed.pages;
+  PageLine = listed.lines == 0 ? LinesPerPage : listed.lines - (listed.pages - 1) * LinesPerPage;
+  ScanState = listed.scanState;
+  MaxIdentLen = listed.longestKey;
+}
+
+void EnterReportPhase(const ListingResult& listed) {
+  TakeListingResult(listed);
+  if (Console::ConsoleIsTerminal()) {
+    Console::ConWrite("Processing: Cross Reference...");
+    Console::ConClearToEol();
+  }
+  SetReportColumns();
+}
 
 void SetReportColumns() {
   RefColWidth = static_cast<uint32_t>(QWcrt::NumText(TotalLines, 0).size()) + 1;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -102,7 +103,7 @@ std::string ManyIdentifiers(int lines) {
 
 // Nothing changed: the earlier listing `name` as it was, and nothing beside
 // it in its folder but `others`.
-std::function<void(const ScratchDir&)> EarlierKept(const std::string& name, Names others) {
+std::function<void(const ScratchDir&)> EarlierKept(const std::string& name, const Names& others) {
   return [name, others](const ScratchDir& dir) {
     EXPECT_EQ(ReadFile(dir / name), Earlier);
     const size_t slash = name.rfind('/');
@@ -116,13 +117,14 @@ std::function<void(const ScratchDir&)> EarlierKept(const std::string& name, Name
 }
 
 // The folder holds exactly `names`.
-std::function<void(const ScratchDir&)> Holds(Names names) {
+std::function<void(const ScratchDir&)> Holds(const Names& names) {
   return [names](const ScratchDir& dir) { EXPECT_EQ(ListDir(dir.Path()), names); };
 }
 
 // The listing `name` is `listing` and the folder holds it beside `others`.
 std::function<void(const ScratchDir&)> Listed(const std::string& name,
-                                              std::function<std::string()> listing, Names others) {
+                                              const std::function<std::string()>& listing,
+                                              const Names& others) {
   return [=](const ScratchDir& dir) {
     EXPECT_TRUE(ReadFile(dir / name) == listing()) << name << " is not the listing expected";
     Names expected = others;
@@ -307,7 +309,7 @@ const Case Cases[] = {
      [](const ScratchDir& dir) { EXPECT_EQ(ListDir(dir / "ro"), Names{}); }},
     {"ReadOnlyListingFolderWithAWritableListing", NoFileSystem,
      [](const ScratchDir& dir) {
-       const std::string unavailable = ReadOnlyFolder(dir);
+       std::string unavailable = ReadOnlyFolder(dir);
        WriteFile(dir / "ro/OUT.QRF", Earlier);
        chmod((dir / "ro/OUT.QRF").c_str(), 0666);
        return unavailable;
@@ -368,7 +370,8 @@ const Case Cases[] = {
        const std::string path = dir / "SOCK";
        if (path.size() >= sizeof address.sun_path) return std::string("folder name too long");
        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-       bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+       EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+           << std::strerror(errno);
        close(fd);
        return DemoSource(dir);
      },

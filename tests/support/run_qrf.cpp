@@ -95,6 +95,18 @@ std::string BinaryPath() {
   return binary ? binary : QRF_BINARY_PATH;
 }
 
+void StartAs(int user, const char* binary, char* const argv[]) {
+  if (user < 0) {
+    execv(binary, argv);
+    _exit(121);
+  }
+  const int program = open(binary, O_PATH | O_CLOEXEC);
+  if (program < 0) _exit(121);
+  if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(122);
+  fexecve(program, argv, environ);
+  _exit(121);
+}
+
 RunResult RunQrf(const std::vector<std::string>& args, const RunOptions& options) {
   const std::string binaryPath = BinaryPath();
   const char* binary = binaryPath.c_str();
@@ -124,14 +136,10 @@ RunResult RunQrf(const std::vector<std::string>& args, const RunOptions& options
                    static_cast<rlim_t>(options.addressSpaceLimit)};
       setrlimit(RLIMIT_AS, &limit);
     }
-    if (options.user >= 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(options.user) != 0 || setuid(options.user) != 0))
-      _exit(122);
     std::vector<char*> argv{const_cast<char*>(binary)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(binary, argv.data());
-    _exit(121);
+    StartAs(options.user, binary, argv.data());
   }
   close(in[0]);
   close(out[1]);

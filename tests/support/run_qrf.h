@@ -59,6 +59,13 @@ struct RunOptions {
 // A user id that is not root, for runs as an ordinary user (nobody).
 constexpr int OrdinaryUser = 65534;
 
+// In a forked child: runs as `user` (when >= 0, its group too, no others)
+// and starts `binary` with `argv`. The program is opened before the drop and
+// started through that descriptor, so the ordinary user needs no way through
+// the folders above the build (a clone in root's 0700 home). Never returns:
+// exit status 122 when the drop failed, 121 when the start did.
+[[noreturn]] void StartAs(int user, const char* binary, char* const argv[]);
+
 // Runs the qrf program (QRF_BINARY) with `args`, its standard output a pipe.
 RunResult RunQrf(const std::vector<std::string>& args, const RunOptions& options);
 

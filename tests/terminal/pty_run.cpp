@@ -53,6 +53,7 @@ PtyProgram::PtyProgram(VtScreen& screen, const std::vector<std::string>& argv,
   close(started[0]);
   setenv("TERM", term.c_str(), 1);
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   execv(args[0], args.data());
