@@ -10,6 +10,7 @@
 #include "engine/driver.h"
 #include "engine/keyfilter.h"
 #include "engine/runstate.h"
+#include "engine/standard.h"
 
 namespace Qrf {
 namespace {
@@ -45,6 +46,8 @@ const Option OptionTable[] = {
      [](RunOptions& o, std::string_view v, bool) { o.excludeLists.emplace_back(v); }},
     {'o', "only", Value::Required, "FILE", "cross-reference only the identifiers in FILE",
      [](RunOptions& o, std::string_view v, bool) { o.onlyLists.emplace_back(v); }},
+    {'s', "no-standard", Value::None, "", "leave out the System unit's standard identifiers",
+     [](RunOptions& o, std::string_view, bool) { o.noStandard = true; }},
 };
 
 std::string Quoted(std::string_view text) {
@@ -309,6 +312,7 @@ void TakeCommandLine() {
   ReadLists(options.excludeLists, filter.excluded);
   ReadLists(options.onlyLists, filter.only);
   filter.onlyGiven = !options.onlyLists.empty();
+  if (options.noStandard) AddIdentifiers(StandardIdentifiers, filter.excluded);
 }
 
 int NameCount() {

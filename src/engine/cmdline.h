@@ -24,6 +24,7 @@ struct RunOptions {
   std::string directory;                  // -d DIR: the folder of the listings of many sources
   std::vector<std::string> excludeLists;  // -x FILE, in order
   std::vector<std::string> onlyLists;     // -o FILE, in order
+  bool noStandard = false;                // -s: the System unit's standard identifiers left out
   std::vector<std::string> names;         // the words after the options
 };
 
