@@ -48,6 +48,11 @@ const Option OptionTable[] = {
      [](RunOptions& o, std::string_view v, bool) { o.onlyLists.emplace_back(v); }},
     {'s', "no-standard", Value::None, "", "leave out the System unit's standard identifiers",
      [](RunOptions& o, std::string_view, bool) { o.noStandard = true; }},
+    {'P', "print", Value::Optional, "PRINTER", "hand each listing to lp (-d PRINTER)",
+     [](RunOptions& o, std::string_view v, bool hasValue) {
+       o.print = true;
+       o.printer = hasValue ? std::string(v) : std::string();
+     }},
 };
 
 std::string Quoted(std::string_view text) {
@@ -269,6 +274,7 @@ std::string HelpText() {
       "  252  reading a source or writing a listing failed\n"
       "  251  a source has more lines than a line number holds\n"
       "  250  a wrong command line, or a list file that cannot be read\n"
+      "  249  the print spooler is missing or failed (the listing is kept)\n"
       "  201, 202, 203  a run-time error\n"
       "With many sources the status is that of the first failure.\n";
   return text;

@@ -25,6 +25,8 @@ struct RunOptions {
   std::vector<std::string> excludeLists;  // -x FILE, in order
   std::vector<std::string> onlyLists;     // -o FILE, in order
   bool noStandard = false;                // -s: the System unit's standard identifiers left out
+  bool print = false;                     // -P: each listing handed to the print spooler
+  std::string printer;                    // -P's PRINTER; empty: the spooler's default
   std::vector<std::string> names;         // the words after the options
 };
 
