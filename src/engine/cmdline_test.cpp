@@ -113,6 +113,32 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputWithStatusZero) {
   EXPECT_TRUE(ListDir(dir.Path()).empty());
 }
 
+// The manual page and the README name every option the help names, each
+// with its letter, and every exit status the help gives.
+TEST(CommandLine, TheManualPageAndTheReadmeListWhatTheHelpLists) {
+  const std::string manual = QrfTest::ReadFile(QrfTest::SourceDir() + "/docs/qrf.1");
+  const std::string readme = QrfTest::ReadFile(QrfTest::SourceDir() + "/README.md");
+  const std::string help = Qrf::HelpText();
+  for (std::string_view name : Qrf::LongOptionNames()) {
+    // "-x, --exclude" in the help gives the letter.
+    const size_t at = help.find(", --" + std::string(name));
+    ASSERT_NE(at, std::string::npos) << name;
+    const char letter = help[at - 1];
+    std::string manualName;
+    for (char c : "--" + std::string(name)) manualName += c == '-' ? "\\-" : std::string(1, c);
+    EXPECT_NE(manual.find(".BR \\-" + std::string(1, letter) + " \", \" " + manualName),
+              std::string::npos)
+        << name;
+    EXPECT_NE(readme.find("`-" + std::string(1, letter)), std::string::npos) << name;
+    EXPECT_NE(readme.find("`--" + std::string(name)), std::string::npos) << name;
+  }
+  for (const char* status : {"255", "254", "253", "252", "251", "250", "249"}) {
+    EXPECT_NE(help.find("  " + std::string(status) + "  "), std::string::npos) << status;
+    EXPECT_NE(manual.find(".B " + std::string(status) + "\n"), std::string::npos) << status;
+    EXPECT_NE(readme.find("| " + std::string(status) + " |"), std::string::npos) << status;
+  }
+}
+
 // A usage error: one line on standard error naming the trouble and pointing
 // to --help, status 250, nothing on standard output and no file touched.
 void ExpectUsageError(const Words& args, const std::string& message,
