@@ -18,7 +18,8 @@ namespace Console {
 namespace {
 
 struct ProcessState {
-  bool ending = false;  // an end is under way: no further check acts
+  bool ending = false;       // an end is under way: no further check acts
+  bool breakEnding = false;  // the end is a Ctrl-Break's
   ConsoleHooks consoleHooks;
 };
 
@@ -75,6 +76,12 @@ constexpr int FatalSignals[] = {
 
 void OnBreakSignal(int signo) {
   breakSignal = signo;
+}
+
+// For the console's writes: a Ctrl-Break waits to be acted on, or the run
+// is ending by one.
+bool BreakArrived() {
+  return breakSignal != 0 || State().breakEnding;
 }
 
 void Handle(int signo, void (*handler)(int), bool blockAll = false) {
@@ -234,6 +241,7 @@ void InstallProcessHandlers() {
   signal(SIGXFSZ, SIG_IGN);
   std::set_new_handler(OnMemoryExhausted);
   Pc::SetWaitInterruptHook(CheckBreak);
+  SetOutputBreakCheck(BreakArrived);
 }
 
 SignalsHeldBack::SignalsHeldBack() {
@@ -272,6 +280,7 @@ void CheckBreak() {
 
 void EndAsBreak() {
   State().ending = true;
+  State().breakEnding = true;
   Run(State().consoleHooks.breakReport);
   EndProcess(-1);
 }

@@ -17,6 +17,7 @@
 #include "engine/crew.h"
 #include "engine/driver.h"
 #include "engine/index.h"
+#include "engine/keyfilter.h"
 #include "engine/report.h"
 #include "engine/runstate.h"
 #include "engine/scanner.h"
@@ -76,6 +77,7 @@ struct Chunk {
   // Its index, then its keys in order.
   IdentTable table{IdentTable::OnNoMemory::Note};
   std::span<const SortedKey> keys;  // in the table's slots
+  std::vector<SortedKey> shown;     // with a report filter: the keys it shows
   Trouble trouble;
 };
 
@@ -522,6 +524,16 @@ Result ThreadedRun::ListChunks() {
   listed_.pages = (listed_.lines + LinesPerPage - 1) / LinesPerPage;
   for (const auto& c : chunks_)
     listed_.longestKey = std::max(listed_.longestKey, c->table.MaxKeyLen());
+  // As in one thread: the keys the report's filter leaves out are dropped,
+  // and the column of names is as wide as the longest shown.
+  if (const KeyFilter& filter = ReportFilter(); filter.Active()) {
+    listed_.longestKey = 0;
+    for (auto& c : chunks_) {
+      c->shown = ShownKeys(c->keys, filter);
+      c->keys = c->shown;
+      listed_.longestKey = std::max(listed_.longestKey, LongestKey(c->keys));
+    }
+  }
   listed_.scanState = endState_ == ScanIdent ? uint8_t{ScanText} : endState_;
   return result;
 }
