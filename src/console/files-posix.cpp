@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/files.h"
+#include "console/place-posix.h"
 #include "console/process.h"
 #include "pc/codepage.h"
 
@@ -153,7 +154,16 @@ uint16_t StatusOfErrno(int error) {
 }
 
 std::string HostReason(int error) {
-  return std::strerror(error);
+  switch (error) {
+    case ReasonSourceChanged:
+      return "the source changed while it was read";
+    case ReasonListingChanged:
+      return "another file took its name meanwhile";
+    case ReasonListingCut:
+      return "another process cut it short";
+    default:
+      return std::strerror(error);
+  }
 }
 
 namespace {
@@ -182,28 +192,27 @@ uint16_t OpenExisting(FileRec& f, std::string_view name, int flags) {
 }  // namespace
 
 uint16_t TryOpen(FileRec& f, std::string_view name) {
-  struct stat st;
-  const std::string path = HostPathOf(name);
-  if (stat(path.c_str(), &st) == 0) {
-    if (S_ISFIFO(st.st_mode)) {
-      // Opened and closed, a FIFO would end its reader's wait with nothing
-      // before the listing is written into it.
-      f = FileRec{};
-      f.Name = std::string(name);
-      f.HostPath = path;
-      if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) return Fail(f, errno);
-      return IoOk;
-    }
-    // A block device or a socket cannot take a listing: it is neither
-    // written in place nor replaced.
-    if (S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode)) {
-      f = FileRec{};
-      f.Name = std::string(name);
-      f.HostPath = path;
-      return Fail(f, EACCES);
-    }
+  f = FileRec{};
+  f.Name = std::string(name);
+  f.HostPath = HostPathOf(name);
+  const ListingPlace place = LocateListing(f.HostPath);
+  if (place.Error) return Fail(f, place.Error);
+  if (place.What == ListingPlace::NoFile) return Fail(f, ENOENT);
+  f.Identity = IdentityOf(place.File);
+  if (place.What == ListingPlace::Regular) {
+    // No write permission bit is the DOS read-only attribute, for root too.
+    if ((place.File.st_mode & 0222) == 0) return Fail(f, EACCES);
+    if (faccessat(place.Folder.Get(), place.Entry.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+      return Fail(f, errno);
+    return IoOk;
   }
-  return OpenExisting(f, name, O_RDWR);
+  // Written in place: only the kernel's permission is asked, nothing is
+  // opened (an open has side effects on some devices; opened and closed, a
+  // FIFO would end the wait of its reader).
+  const int wanted = S_ISFIFO(place.File.st_mode) ? R_OK | W_OK : W_OK;
+  if (faccessat(place.NamedFolder.Get(), place.NamedEntry.c_str(), wanted, AT_EACCESS) != 0)
+    return Fail(f, errno);
+  return IoOk;
 }
 
 uint16_t TryOpenRead(FileRec& f, std::string_view name) {

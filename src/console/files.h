@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/identity.h"
+
 namespace Console {
 
 // I/O status codes, as DOS numbers them. 0 is success.
@@ -41,19 +43,23 @@ constexpr uint16_t IoNotOpen = 103;
 // An untyped file: what the probing operations open, close and delete.
 struct FileRec {
   int Handle = -1;
-  std::string Name;      // the DOS name as given
-  std::string HostPath;  // where it lies on the host
-  bool Created = false;  // made by TryCreate: the only kind DeleteFile removes
-  int HostError = 0;     // errno of the last failure
+  std::string Name;       // the DOS name as given
+  std::string HostPath;   // where it lies on the host
+  bool Created = false;   // made by TryCreate: the only kind DeleteFile removes
+  int HostError = 0;      // errno of the last failure
+  FileIdentity Identity;  // TryOpen: the file the name leads to
 };
 
 // The host path of a DOS name (see above).
 std::string HostPathOf(std::string_view dosName);
 
-// Opens an existing file for reading and writing. Fails for a directory, a
-// block device, a socket and a read-only file: one without any write
-// permission bit, even for root. A FIFO is not opened (that would end the
-// wait of its reader): only its permissions are checked.
+// Checks that an existing file may take the listing: one the listing
+// replaces (a regular file that can be read and written, not read-only:
+// without any write permission bit, even for root) or one it is written
+// into in place (a character device, a FIFO, a descriptor of this process,
+// which the user may write). Fails for a folder, a block device, a socket, a
+// dangling link and, in a sticky folder open to all, another user's link
+// (see console/place-posix.h). Opens nothing; `Identity` is the file found.
 uint16_t TryOpen(FileRec& f, std::string_view name);
 // Opens an existing file for reading only; fails for a directory. A FIFO is
 // only checked for the right to read it and left unopened (Handle -1): an

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/con.h"
+#include "console/positioned.h"
 #include "console/textfile.h"
 #include "engine/driver.h"
 #include "engine/index.h"
@@ -29,6 +30,7 @@ void ResetRunState() {
   SourceName.clear();
   ListingName.clear();
   OfferedName.clear();
+  ListingExpected = {};
   LineNo = PageNo = PageLine = TotalLines = TotalPages = 0;
   ScanState = ScanText;
   CurIdent.Length = 0;
@@ -91,7 +93,9 @@ void ReportPhase() {
 
 void RunJob() {
   if (Console::TextOpenRead(Source, SourceName)) AbortIo(Source);
-  if (Console::TextCreate(Listing, ListingName)) AbortIo(Listing);
+  Console::ListingExpectation expect = ListingExpected;
+  expect.Source = Console::TextIdentity(Source);
+  if (Console::TextCreate(Listing, ListingName, expect)) AbortIo(Listing);
   if (!ParallelJob(ParallelSettings{})) {
     ListingPhase();
     ReportPhase();

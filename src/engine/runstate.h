@@ -23,6 +23,9 @@ inline std::string ListingName;  // the listing file, as created
 // selection: the name editor's first text, and the name an empty answer
 // stands for.
 inline std::string OfferedName;
+// What file selection saw at the listing's name: the listing replaces
+// nothing else.
+inline Console::ListingExpectation ListingExpected;
 
 // Counters of the listing phase. 32 bits wide: a source of more than 65,535
 // lines is numbered on, never wrapped.

@@ -18,10 +18,11 @@ using Console::ConWrite;
 
 }  // namespace
 
-bool FileExists(std::string_view name) {
+bool FileExists(std::string_view name, Console::FileIdentity* identity) {
   Console::FileRec f;
   const bool opened = Console::TryOpen(f, name) == Console::IoOk;
   Console::CloseFile(f);
+  if (identity) *identity = f.Identity;
   return opened;
 }
 
@@ -64,6 +65,7 @@ void SelectFiles() {
   // A source that can be read is listed, read-only or not.
   if (!FileReadable(SourceName)) Abort(AbortSourceMissing, SourceName);
 
+  Console::FileIdentity asked;
   for (bool done = false; !done;) {
     ComposeName(ListingName, listingExt);
     ListingName += listingExt;
@@ -74,7 +76,7 @@ void SelectFiles() {
       ConEndLine();
       // As after "Can't open", a new name without extension keeps this one's.
       AskOutputName();
-    } else if (FileExists(ListingName)) {
+    } else if (FileExists(ListingName, &asked)) {
       Console::ConWriteNamed("Output file \"", ListingName, "\" exists, Overwrite ? [Y,n,Esc] : ");
       Beep();
       // PgDn and Ctrl-C (both 3), Enter, Esc, J, N, Y.
@@ -98,9 +100,13 @@ void SelectFiles() {
         default:
           ConWrite("Yes");
           ConEndLine();
+          // The listing replaces this file and no other.
+          ListingExpected = {Console::ListingExpectation::ThisFile, asked, {}};
           done = true;
       }
     } else if (CanCreate(ListingName)) {
+      // The listing is new: it replaces nothing that appears meanwhile.
+      ListingExpected = {Console::ListingExpectation::NoFile, {}, {}};
       done = true;
     } else {
       Console::ConWriteNamed("Can't open \"", ListingName,

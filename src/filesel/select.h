@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "console/files.h"
+
 namespace Qrf {
 
 // Takes the names from the command line, makes sure the source exists and
@@ -12,7 +14,8 @@ namespace Qrf {
 void SelectFiles();
 
 // True when the named file can be opened for reading and writing.
-bool FileExists(std::string_view name);
+// `identity`, when given, receives the file the name leads to.
+bool FileExists(std::string_view name, Console::FileIdentity* identity = nullptr);
 // True when the named file can be read (a source may be read-only).
 bool FileReadable(std::string_view name);
 // True when the named file can be created; leaves nothing behind and never
