@@ -28,8 +28,7 @@ void EnterDistinct(benchmark::State& state, bool ascending) {
   const auto idents = Identifiers(static_cast<size_t>(state.range(0)), ascending);
   for (auto _ : state) {
     Qrf::ResetRunState();
-    Qrf::LineNo = 1;
-    for (const auto& ident : idents) Qrf::EndIdent(ident);
+    for (const auto& ident : idents) Qrf::EndIdent(ident, 1);
     benchmark::DoNotOptimize(Qrf::IndexSize());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -55,8 +54,7 @@ void BM_EnterKnownIdentifiers(benchmark::State& state) {
   for (int i = 0; i < (1 << 20); ++i) stream.push_back(&idents[random() % idents.size()]);
   for (auto _ : state) {
     Qrf::ResetRunState();
-    Qrf::LineNo = 1;
-    for (const std::string* ident : stream) Qrf::EndIdent(*ident);
+    for (const std::string* ident : stream) Qrf::EndIdent(*ident, 1);
   }
   state.SetItemsProcessed(state.iterations() * stream.size());
 }

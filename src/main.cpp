@@ -2,9 +2,9 @@
 #include "console/con.h"
 #include "console/process.h"
 #include "dosinfo/dos.h"
+#include "engine/cmdline.h"
 #include "engine/driver.h"
-#include "engine/job.h"
-#include "filesel/select.h"
+#include "filesel/sources.h"
 #include "keyinput/getinp.h"
 #include "keyinput/system.h"
 #include "mouse/mouse.h"
@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
   Console::OpenStandardStreams();
   Console::SetArguments(argc, argv);
   Console::InstallProcessHandlers();
+  // The options, before the console starts: help, version and a wrong
+  // command line end the run here, having opened nothing.
+  Qrf::TakeCommandLine();
   // The console is the PC's screen and keyboard: it is there before the
   // library modules start, and its terminal decides the video adapter.
   Console::StartConsole();
@@ -28,7 +31,6 @@ int main(int argc, char** argv) {
   QWgetinp::StartUp();
 
   Qrf::WriteBanner();
-  if (Console::ArgCount() == 0) Qrf::Abort(Qrf::AbortNoArguments, "");
-  Qrf::SelectFiles();
-  Qrf::RunJob();
+  if (Qrf::NameCount() == 0) Qrf::Abort(Qrf::AbortNoArguments, "");
+  Qrf::ListSources();
 }

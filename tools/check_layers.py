@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Checks the layering of src/: no library includes a header of a library it
-does not link (so no arrow runs back up), and no two modules of one library
-include each other, directly or round about.
+does not link (so no arrow runs back up), no two modules of one library
+include each other, directly or round about, and only the host side touches
+the host: a header of the host system (<unistd.h>, <fcntl.h>, <sys/...>,
+<termios.h>, <signal.h>, <term.h> and the like: any bracketed header that is
+neither the C++ standard library's nor a compiler's intrinsics) appears only
+in pc/ and console/, in files whose names end in -posix.
 
 A module is a header and the sources that implement it: x.h with x.cpp,
 x-posix.cpp and the like. The libraries and what they link come from each
@@ -14,6 +18,33 @@ import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/([A-Za-z0-9_\-]+)\.(?:h|inc)"', re.M)
+SYSTEM_INCLUDE = re.compile(r"^\s*#\s*include\s*<([^>]+)>", re.M)
+HOST_SIDE = ("pc", "console")
+
+
+def is_host_header(header):
+    """A bracketed header that is the host's: the C++ standard library's have
+    no extension and no folder, a compiler's intrinsics end in intrin.h."""
+    if "/" not in header and "." not in header:
+        return False
+    return not re.fullmatch(r"[a-z0-9]*intrin\.h", header)
+
+
+def host_findings(folder, name, text):
+    """Host headers where they do not belong: outside pc/ and console/, or
+    in a file of theirs that does not end in -posix."""
+    found = []
+    path = f"src/{folder}/{name}" if folder else f"src/{name}"
+    for header in SYSTEM_INCLUDE.findall(text):
+        if not is_host_header(header):
+            continue
+        if folder not in HOST_SIDE:
+            found.append(f"{path} includes the host header <{header}>: "
+                         f"only pc/ and console/ touch the host")
+        elif not re.search(r"-posix\.(cpp|h|inc)$", name):
+            found.append(f"{path} includes the host header <{header}>: "
+                         f"only files ending in -posix touch the host")
+    return found
 
 
 def links_of(folder):
@@ -52,12 +83,16 @@ def main():
         reach[folder] = seen
 
     findings = []
+    main_file = os.path.join(ROOT, "main.cpp")
+    if os.path.exists(main_file):
+        findings += host_findings("", "main.cpp", open(main_file).read())
     for folder in folders:
         graph = {}
         for name in sorted(os.listdir(os.path.join(ROOT, folder))):
             if not name.endswith((".h", ".cpp", ".inc")) or "test" in name:
                 continue
             text = open(os.path.join(ROOT, folder, name)).read()
+            findings += host_findings(folder, name, text)
             source = module_of(name)
             for lib, header in INCLUDE.findall(text):
                 if lib not in reach[folder]:

@@ -27,7 +27,7 @@ FileIdentity TextIdentity(const TextFile& f) {
 int64_t TextRegularSize(const TextFile& f) {
   struct stat st;
   const int fd = DescriptorOf(f);
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (fd < 0 || f.Backend->InPlace() || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return st.st_size;
 }
 

@@ -208,9 +208,10 @@ class HostListing final : public TextBackend {
     ForgetTemporaryName();
   }
 
-  // A listing written in place is written in order only: never sized or
-  // mapped (a descriptor of this process may hold the user's earlier lines).
-  int Descriptor() const override { return place_.What == ListingPlace::InPlace ? -1 : fd_.Get(); }
+  int Descriptor() const override { return fd_.Get(); }
+  // Written in order only: never sized or mapped (a descriptor of this
+  // process may hold the user's earlier lines).
+  bool InPlace() const override { return place_.What == ListingPlace::InPlace; }
 
  private:
   int OpenInPlace() {

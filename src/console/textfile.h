@@ -55,6 +55,8 @@ class TextBackend {
   // The host's descriptor, for positioned and mapped access
   // (console/positioned.h); -1 where there is none.
   virtual int Descriptor() const = 0;
+  // True for a file written in place, in order only (no positioned access).
+  virtual bool InPlace() const { return false; }
 };
 
 struct TextFile;

@@ -187,8 +187,8 @@ TEST(AsciizToText, StopsAtTheZeroByteOrAfter79Characters) {
     size_t length;
   };
   const Case cases[] = {
-      {std::string("", 1), 0},    {std::string("ABC\0DEF", 8), 3}, {std::string(78, 'x'), 78},
-      {std::string(79, 'x'), 79}, {std::string(80, 'x'), 79},      {std::string(200, 'x'), 79},
+      {std::string(1, '\0'), 0},  {std::string("ABC\0DEF\0", 8), 3}, {std::string(78, 'x'), 78},
+      {std::string(79, 'x'), 79}, {std::string(80, 'x'), 79},        {std::string(200, 'x'), 79},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(QWdos::AsciizToText(c.bytes.c_str()), c.bytes.substr(0, c.length))

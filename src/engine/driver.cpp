@@ -48,12 +48,36 @@ void WriteErrorPrefix() {
   Console::ConClearToEol();
 }
 
+int16_t firstFailure = 0;
+
 }  // namespace
+
+int16_t FirstFailure() {
+  return firstFailure;
+}
+
+void NoteFailure(int16_t code) {
+  if (firstFailure == 0) firstFailure = code;
+}
+
+void ResetFailures() {
+  firstFailure = 0;
+}
+
+void ReportFailure(int16_t code, std::string_view before, std::string_view name,
+                   std::string_view after) {
+  if (Console::CursorColumn() != 1) ConWrite('\r');
+  WriteErrorPrefix();
+  Console::ConWriteNamed(before, name, after);
+  ConEndLine();
+  Beep();
+  NoteFailure(code);
+}
 
 void Finish(int16_t code, std::string_view message) {
   ConWrite(std::string(ProgramName) + " " + std::string(message));
   ConEndLine();
-  Console::EndProcess(code);
+  Console::EndProcess(firstFailure != 0 ? firstFailure : code);
 }
 
 void Beep() {
@@ -109,10 +133,10 @@ void WriteBanner() {
             " - TP55 Source Cross Referencer.");
 }
 
-void ShowProgress() {
+void ShowProgress(uint32_t line, uint32_t page) {
   if (!Console::ConsoleIsTerminal()) return;
-  Console::ConWriteTransient("Processing: Line " + std::to_string(LineNo) + " (Page " +
-                             std::to_string(PageNo) + ")\r");
+  Console::ConWriteTransient("Processing: Line " + std::to_string(line) + " (Page " +
+                             std::to_string(page) + ")\r");
 }
 
 }  // namespace Qrf

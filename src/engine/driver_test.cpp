@@ -12,10 +12,10 @@
 #include "console/textfile.h"
 #include "engine/job.h"
 #include "engine/runstate.h"
-#include "engine/test_listing.h"
 #include "support/child_run.h"
 #include "support/memory_files.h"
 #include "support/run_qrf.h"
+#include "support/test_listing.h"
 
 namespace {
 
@@ -251,7 +251,8 @@ TEST(Run, AFailedReadEndsTheRun) {
   EXPECT_TRUE(ListDir(dir.Path()).empty());
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+// An address-space limit starves the sanitizers' shadow memory.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(Run, RunningOutOfMemoryIsARunTimeError) {
   ScratchDir dir;
   std::string source;

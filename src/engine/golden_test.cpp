@@ -2,8 +2,11 @@
 // (in.pas) and the listing the program must write for it (expected.lst).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/plain_listing.h"
 #include "support/run_qrf.h"
@@ -14,32 +17,54 @@ using QrfTest::ReadFile;
 using QrfTest::RunQrf;
 using QrfTest::ScratchDir;
 
-TEST(Listing, MatchesEveryGoldenCase) {
+// The golden cases: the folders of tests/listing as the build found them
+// (tests/CMakeLists.txt looks for them again at every build).
+std::vector<std::string> GoldenCases() {
+  std::vector<std::string> names;
+  std::stringstream list(QRF_LISTING_CASES);
+  for (std::string name; std::getline(list, name, ',');)
+    if (!name.empty()) names.push_back(name);
+  return names;
+}
+
+// A case's test name: its folder's name with '_' for what gtest does not
+// take in a name (forty-lines as forty_lines).
+std::string TestNameOf(const testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+std::string CaseFile(const std::string& name, const char* file) {
+  return QrfTest::SourceDir() + "/tests/listing/" + name + "/" + file;
+}
+
+TEST(Listing, RunsEveryGoldenCase) {
   const std::string cases = QrfTest::SourceDir() + "/tests/listing";
   const auto names = QrfTest::ListDir(cases);
   ASSERT_FALSE(names.empty()) << cases;
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    ScratchDir dir;
-    QrfTest::WriteFile(dir / "in.pas", ReadFile(cases + "/" + name + "/in.pas"));
-    const auto run = RunQrf({"in.pas", "out.lst"}, {.directory = dir.Path()});
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(ReadFile(dir / "OUT.LST"), ReadFile(cases + "/" + name + "/expected.lst"));
-  }
+  EXPECT_EQ(GoldenCases(), names) << "a case folder came or went since the build";
+}
+
+class ListingCase : public testing::TestWithParam<std::string> {};
+
+TEST_P(ListingCase, MatchesItsExpectedListing) {
+  ScratchDir dir;
+  QrfTest::WriteFile(dir / "in.pas", ReadFile(CaseFile(GetParam(), "in.pas")));
+  const auto run = RunQrf({"in.pas", "out.lst"}, {.directory = dir.Path()});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(ReadFile(dir / "OUT.LST"), ReadFile(CaseFile(GetParam(), "expected.lst")));
 }
 
 // The plain model that the engine's fuzzer checks against gives every
 // golden listing too.
-TEST(Listing, PlainModelMatchesEveryGoldenCase) {
-  const std::string cases = QrfTest::SourceDir() + "/tests/listing";
-  const auto names = QrfTest::ListDir(cases);
-  ASSERT_FALSE(names.empty()) << cases;
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(QrfTest::ListPlainly(ReadFile(cases + "/" + name + "/in.pas")).text,
-              ReadFile(cases + "/" + name + "/expected.lst"));
-  }
+TEST_P(ListingCase, PlainModelMatchesItsExpectedListing) {
+  EXPECT_EQ(QrfTest::ListPlainly(ReadFile(CaseFile(GetParam(), "in.pas"))).text,
+            ReadFile(CaseFile(GetParam(), "expected.lst")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Golden, ListingCase, testing::ValuesIn(GoldenCases()), TestNameOf);
 
 // Real Pascal, several megabytes of it, against a plain model of the listing
 // rules written independently of the program (tools/reference_listing.py).

@@ -1,64 +1,29 @@
 #include "engine/index.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
+#include "console/pages.h"
 #include "engine/reserved.h"
-#include "engine/runstate.h"
 #include "pc/fault.h"
 
 namespace Qrf {
 namespace {
 
-constexpr unsigned MaxClass = 8;  // blocks of 16 << class bytes: 16 to 4096
 constexpr size_t FirstTableSize = 1024;
 
 IdentSlot emptySlot{};  // what a table without keys probes
-
-inline const unsigned char* BlockOf(const unsigned char* inBlock, unsigned cls) {
-  return reinterpret_cast<const unsigned char*>(reinterpret_cast<uintptr_t>(inBlock) &
-                                                ~(uintptr_t{BlockSize(cls)} - 1));
-}
-
-// Base-128, low groups first: the high bit of a byte says that more follow.
-inline unsigned char* PutVarint(unsigned char* p, uint32_t value) {
-  while (value >= 0x80) {
-    *p++ = static_cast<unsigned char>(value | 0x80);
-    value >>= 7;
-  }
-  *p++ = static_cast<unsigned char>(value);
-  return p;
-}
 
 // Tables of at least 2 MiB are mapped on their own, aligned to 2 MiB and
 // marked for huge pages: the probes of a large table, scattered over it,
 // then miss the address cache far less often. Smaller ones come from malloc.
 constexpr size_t HugePage = size_t{2} << 20;
 
-// `bytes` of fresh memory aligned to `alignment` (a power of two), mapped on
-// their own; null when there is no room.
-unsigned char* MapAligned(size_t bytes, size_t alignment) {
-  void* mapped =
-      mmap(nullptr, bytes + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-  const uintptr_t aligned = (start + alignment - 1) & ~(uintptr_t{alignment} - 1);
-  if (aligned > start) munmap(mapped, aligned - start);
-  if (const uintptr_t after = start + bytes + alignment - (aligned + bytes); after > 0)
-    munmap(reinterpret_cast<void*>(aligned + bytes), after);
-  return reinterpret_cast<unsigned char*>(aligned);
-}
-
 void* AllocateSlots(size_t bytes) {
   if (bytes < HugePage) return std::malloc(bytes);
-  unsigned char* slots = MapAligned(bytes, HugePage);
-  // Only a hint: where huge pages are not to be had, the table works as well
-  // in small ones, so a refusal is no failure.
-  if (slots) madvise(slots, bytes, MADV_HUGEPAGE);
+  unsigned char* slots = Console::MapPages(bytes, HugePage);
+  if (slots) Console::AskForHugePages(slots, bytes);
   return slots;
 }
 
@@ -66,7 +31,7 @@ void FreeSlots(void* slots, size_t bytes) {
   if (bytes < HugePage) {
     std::free(slots);
   } else {
-    munmap(slots, bytes);
+    Console::UnmapPages(slots, bytes);
   }
 }
 
@@ -89,62 +54,12 @@ void IdentTable::Clear() {
   maxKeyLen_ = 0;
   failed_ = false;
   for (Key& key : pending_) key.length = 0;
-  for (const auto& [slab, bytes] : slabs_) munmap(slab, bytes);
-  slabs_.clear();
-  slabNext_ = slabEnd_ = nullptr;
-  std::fill(std::begin(next_), std::end(next_), nullptr);
-  std::fill(std::begin(limit_), std::end(limit_), nullptr);
+  lines_.Clear();
 }
 
 void IdentTable::NoMemory() {
   if (onNoMemory_ == OnNoMemory::RunError) Pc::RunError(203, "AddRef");
   failed_ = true;
-}
-
-// Chunks come from slabs of SlabChunks, each one mapping of the process's
-// memory (in a run in threads every mapping and unmapping holds up the
-// other threads' page faults for a moment); where a slab finds no room, a
-// chunk alone.
-constexpr size_t SlabChunks = 16;
-
-unsigned char* IdentTable::NewChunk() {
-  if (slabNext_ == slabEnd_) {
-    size_t bytes = SlabChunks * ChunkSize;
-    unsigned char* slab = MapAligned(bytes, ChunkSize);
-    if (!slab) {
-      bytes = ChunkSize;
-      slab = MapAligned(bytes, ChunkSize);
-    }
-    if (!slab) return nullptr;
-    try {
-      slabs_.push_back({slab, bytes});
-    } catch (...) {
-      munmap(slab, bytes);
-      return nullptr;
-    }
-    slabNext_ = slab;
-    slabEnd_ = slab + bytes;
-  }
-  unsigned char* chunk = slabNext_;
-  slabNext_ += ChunkSize;
-  return chunk;
-}
-
-unsigned char* IdentTable::NewBlock(unsigned cls) {
-  const size_t size = BlockSize(cls);
-  if (next_[cls] == limit_[cls]) {
-    unsigned char* chunk = NewChunk();
-    if (!chunk) {
-      NoMemory();
-      return nullptr;
-    }
-    chunk[0] = static_cast<unsigned char>(cls);
-    next_[cls] = chunk + std::max<size_t>(size, 16);  // behind the chunk's class byte
-    limit_[cls] = chunk + ChunkSize;
-  }
-  unsigned char* block = next_[cls];
-  next_[cls] += size;
-  return block;
 }
 
 bool IdentTable::Grow() {
@@ -193,51 +108,17 @@ void IdentTable::NewKey(const Key& key) {
   slot.lastLine = 0;
   slot.tail = nullptr;
   if (reserved) return;
-  unsigned char* block = NewBlock(0);
-  if (!block) {
+  unsigned char* tail = lines_.NewStream(key.caseBits);
+  if (!tail) {
     // The slot stays, as if a reserved word: nothing more is entered.
+    NoMemory();
     return;
   }
-  // The first block's header: the letters that were small, and bit 0 set
-  // (a link to an earlier block, which every later block has, is even).
-  const uint64_t header = (uint64_t{key.caseBits} << 1) | 1;
-  std::memcpy(block, &header, sizeof header);
-  slot.tail = block + BlockHeader;
+  slot.tail = tail;
   ++keyCount_;
   const uint16_t keyLength = static_cast<uint16_t>(std::min<uint32_t>(key.length, MaxKeyLength));
   if (keyLength > maxKeyLen_) maxKeyLen_ = keyLength;
   AddRef(slot, key.line);
-}
-
-// Near the end of a block: the varint byte by byte, in a new block where
-// this one is full.
-void IdentTable::AddRefSlowly(IdentSlot& slot, uint32_t delta) {
-  unsigned char bytes[5];
-  const size_t count = static_cast<size_t>(PutVarint(bytes, delta) - bytes);
-  {
-    unsigned char* tail = slot.tail;
-    const unsigned cls = ClassOf(tail - 1);
-    if (BlockOf(tail - 1, cls) + BlockSize(cls) - tail >= static_cast<ptrdiff_t>(count)) {
-      std::memcpy(tail, bytes, count);
-      slot.tail = tail + count;
-      return;
-    }
-  }
-  for (size_t k = 0; k < count; ++k) {
-    unsigned char* tail = slot.tail;
-    const unsigned cls = ClassOf(tail - 1);
-    const unsigned char* block = BlockOf(tail - 1, cls);
-    if (tail == block + BlockSize(cls)) {
-      if (failed_) return;
-      unsigned char* next = NewBlock(std::min(cls + 1, MaxClass));
-      if (!next) return;
-      const uint64_t link = reinterpret_cast<uintptr_t>(block);
-      std::memcpy(next, &link, sizeof link);
-      tail = next + BlockHeader;
-    }
-    *tail++ = bytes[k];
-    slot.tail = tail;
-  }
 }
 
 namespace {
@@ -274,41 +155,6 @@ std::vector<SortedKey> IdentTable::SortedKeys() const {
   return keys;
 }
 
-namespace {
-
-// Sorts keys where they stand: by their first two characters into buckets,
-// each key swapped straight into its bucket's next free place, then each
-// bucket by the whole key. Identifiers mostly begin with a letter or the
-// underscore and one of 37 characters, so the buckets are small.
-void SortInPlace(SortedKey* keys, size_t n) {
-  if (n < 256) {
-    std::sort(keys, keys + n);
-    return;
-  }
-  std::vector<uint32_t> next(65536 + 1, 0), end(65536);
-  for (size_t i = 0; i < n; ++i) ++next[(keys[i].hi >> 48) + 1];
-  for (size_t b = 1; b <= 65536; ++b) next[b] += next[b - 1];
-  for (size_t b = 0; b < 65536; ++b) end[b] = next[b + 1];
-  for (size_t b = 0; b < 65536; ++b) {
-    while (next[b] < end[b]) {
-      SortedKey& key = keys[next[b]];
-      const size_t home = key.hi >> 48;
-      if (home == b) {
-        ++next[b];
-      } else {
-        std::swap(key, keys[next[home]++]);
-      }
-    }
-  }
-  size_t start = 0;
-  for (size_t b = 0; b < 65536; ++b) {
-    if (end[b] - start > 1) std::sort(keys + start, keys + end[b]);
-    start = end[b];
-  }
-}
-
-}  // namespace
-
 std::span<const SortedKey> IdentTable::TakeSortedKeys() {
   static_assert(sizeof(SortedKey) == sizeof(IdentSlot) && alignof(SortedKey) <= alignof(IdentSlot));
   if (slots_ == &emptySlot) return {};
@@ -321,119 +167,9 @@ std::span<const SortedKey> IdentTable::TakeSortedKeys() {
     if (slot.k0 == 0 || !slot.tail) continue;
     keys[n++] = SortedKeyOf(slot);
   }
-  SortInPlace(keys, n);
+  SortKeys({keys, n});
   used_ = 0;
   return {keys, n};
-}
-
-void SortKeys(std::vector<SortedKey>& keys) {
-  SortInPlace(keys.data(), keys.size());
-}
-
-void SortedKey::Text(char out[MaxKeyLength]) const {
-  const uint64_t a = __builtin_bswap64(hi), b = __builtin_bswap64(mid);
-  const uint32_t c = __builtin_bswap32(low);
-  std::memcpy(out, &a, 8);
-  std::memcpy(out + 8, &b, 8);
-  std::memcpy(out + 16, &c, 4);
-}
-
-namespace {
-
-// For each eight bits of a key's small letters, the 20h bits of their
-// characters, eight bytes at a time.
-constexpr std::array<uint64_t, 256> MakeSmallLetterBits() {
-  std::array<uint64_t, 256> bits{};
-  for (size_t b = 0; b < 256; ++b)
-    for (size_t i = 0; i < 8; ++i)
-      if (b & (size_t{1} << i)) bits[b] |= uint64_t{0x20} << (8 * i);
-  return bits;
-}
-constexpr std::array<uint64_t, 256> SmallLetterBits = MakeSmallLetterBits();
-
-}  // namespace
-
-void SortedKey::Ident(uint32_t smallLetters, char out[MaxKeyLength]) const {
-  const uint64_t a = __builtin_bswap64(hi) | SmallLetterBits[smallLetters & 0xFF];
-  const uint64_t b = __builtin_bswap64(mid) | SmallLetterBits[(smallLetters >> 8) & 0xFF];
-  const auto c =
-      static_cast<uint32_t>(__builtin_bswap32(low) | SmallLetterBits[(smallLetters >> 16) & 0x0F]);
-  std::memcpy(out, &a, 8);
-  std::memcpy(out + 8, &b, 8);
-  std::memcpy(out + 16, &c, 4);
-}
-
-void PrefetchLines(const unsigned char* lines) {
-  __builtin_prefetch(lines - 1);
-}
-
-void PrefetchEarlierLines(const unsigned char* lines) {
-  const unsigned char* block = BlockOf(lines - 1, ClassOf(lines - 1));
-  uint64_t header;
-  std::memcpy(&header, block, sizeof header);
-  if (!(header & 1)) __builtin_prefetch(reinterpret_cast<const void*>(header));
-}
-
-void LineReader::Start(const unsigned char* lines) {
-  blocks_.clear();
-  tail_ = lines;
-  line_ = 0;
-  pos_ = end_ = nullptr;
-  if (!tail_) return;
-  const unsigned char* block = tail_ - 1;
-  for (;;) {
-    block = BlockOf(block, ClassOf(block));
-    blocks_.push_back(block);
-    uint64_t header;
-    std::memcpy(&header, block, sizeof header);
-    if (header & 1) {
-      smallLetters_ = static_cast<uint32_t>(header >> 1);
-      break;
-    }
-    block = reinterpret_cast<const unsigned char*>(static_cast<uintptr_t>(header));
-  }
-}
-
-bool LineReader::NextBlock() {
-  if (blocks_.empty()) return false;
-  const unsigned char* block = blocks_.back();
-  blocks_.pop_back();
-  pos_ = block + BlockHeader;
-  end_ = blocks_.empty() ? tail_ : block + BlockSize(ClassOf(block));
-  return pos_ != end_ || NextBlock();
-}
-
-bool LineReader::NextSlowly(unsigned char first, uint32_t& line) {
-  uint32_t delta = first & 0x7F;
-  int shift = 7;
-  for (;;) {
-    if (pos_ == end_ && !NextBlock()) return false;
-    const unsigned char byte = *pos_++;
-    delta |= static_cast<uint32_t>(byte & 0x7F) << shift;
-    shift += 7;
-    if (byte < 0x80) break;
-  }
-  line_ += delta;
-  line = line_;
-  return true;
-}
-
-size_t LineReader::Count(const unsigned char* lines) {
-  if (!lines) return 0;
-  // Every varint ends with a byte below 80h.
-  size_t count = 0;
-  const unsigned char* end = lines;
-  const unsigned char* block = lines - 1;
-  for (;;) {
-    block = BlockOf(block, ClassOf(block));
-    for (const unsigned char* p = block + BlockHeader; p < end; ++p) count += *p < 0x80;
-    uint64_t header;
-    std::memcpy(&header, block, sizeof header);
-    if (header & 1) break;
-    block = reinterpret_cast<const unsigned char*>(static_cast<uintptr_t>(header));
-    end = block + BlockSize(ClassOf(block));
-  }
-  return count;
 }
 
 IdentTable& Index() {
@@ -443,15 +179,13 @@ IdentTable& Index() {
 
 void ResetIndex() {
   Index().Clear();
-  MaxIdentLen = 0;
 }
 
-void EndIdent(std::string_view ident) {
+void EndIdent(std::string_view ident, uint32_t line) {
   unsigned char padded[IdentReadSlack] = {};
   std::memcpy(padded, ident.data(), std::min(ident.size(), sizeof padded));
-  Index().EndIdent(padded, ident.size(), LineNo);
+  Index().EndIdent(padded, ident.size(), line);
   Index().Drain();
-  MaxIdentLen = Index().MaxKeyLen();
 }
 
 size_t IndexSize() {

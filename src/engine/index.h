@@ -1,15 +1,11 @@
 // The identifier index: every identifier that is not a reserved word, keyed
-// by its first 20 characters upper-cased, with the numbers of the lines it
-// occurs on, in source order.
+// by its first 20 characters upper-cased (keys.h), with the numbers of the
+// lines it occurs on, in source order (the line store, linestore.h).
 //
 // A hash table holds each key in its slot (open addressing, linear probing,
-// at most three quarters full); the report sorts the distinct keys once at
-// the end, so nothing depends on the order in which keys first occur. The
-// line numbers of a key are a stream of base-128 varints, each the
-// difference to the line before (0 for another occurrence on the same
-// line), kept in blocks of that key that double in size up to 4 KiB; the
-// first block also holds the form in which the key was first written (which
-// of its letters were small).
+// at most three quarters full), with the tail of the key's stream of line
+// numbers; the report sorts the distinct keys once at the end, so nothing
+// depends on the order in which keys first occur.
 //
 // A table is built by one thread. The run in one thread uses the run's
 // table (Index()); a run in several threads gives each chunk of the source a
@@ -30,9 +26,10 @@
 #include <emmintrin.h>
 #endif
 
-namespace Qrf {
+#include "engine/keys.h"
+#include "engine/linestore.h"
 
-inline constexpr size_t MaxKeyLength = 20;
+namespace Qrf {
 
 // Bytes from the start of an identifier handed to IdentTable::EndIdent that
 // may be read: the key is taken from them in one piece.
@@ -100,12 +97,12 @@ class IdentTable {
 
   // The keys that are not reserved words, in ascending key order (unsigned
   // bytes; a key that begins another is the smaller).
-  std::vector<struct SortedKey> SortedKeys() const;
+  std::vector<SortedKey> SortedKeys() const;
 
   // The same, made in the table's own slots, which a key as the report reads
   // it fills exactly: no second copy of the keys. Afterwards the table holds
   // only these (and their line numbers) until it is cleared.
-  std::span<const struct SortedKey> TakeSortedKeys();
+  std::span<const SortedKey> TakeSortedKeys();
 
  private:
   struct Key {
@@ -147,26 +144,19 @@ class IdentTable {
   }
 
   // One more line number for a known key: its difference to the last one
-  // behind the key's other differences. Most are below 128, one byte,
-  // written at once unless it would reach the end of a 16-byte piece
-  // (where a block may end).
+  // behind the key's other differences.
   void AddRef(IdentSlot& slot, uint32_t line) {
     const uint32_t delta = line - slot.lastLine;
     slot.lastLine = line;
-    unsigned char* tail = slot.tail;
-    if (delta < 0x80 && (reinterpret_cast<uintptr_t>(tail) & 15) != 0) {
-      *tail = static_cast<unsigned char>(delta);
-      slot.tail = tail + 1;
+    if (unsigned char* tail = lines_.Append(slot.tail, delta)) {
+      slot.tail = tail;
     } else {
-      AddRefSlowly(slot, delta);
+      NoMemory();
     }
   }
 
   void NewKey(const Key& key);
   bool Grow();
-  void AddRefSlowly(IdentSlot& slot, uint32_t delta);
-  unsigned char* NewBlock(unsigned cls);
-  unsigned char* NewChunk();
   void NoMemory();
 
   IdentSlot* slots_ = nullptr;
@@ -177,13 +167,7 @@ class IdentTable {
   uint16_t maxKeyLen_ = 0;
   bool failed_ = false;
   OnNoMemory onNoMemory_;
-  // Blocks come from chunks of 1 MiB that each hold blocks of one size
-  // class; the chunks from larger mappings, the slabs.
-  std::vector<std::pair<unsigned char*, size_t>> slabs_;
-  unsigned char* slabNext_ = nullptr;  // the next chunk of the last slab
-  unsigned char* slabEnd_ = nullptr;
-  unsigned char* next_[9] = {};   // the next free block of each class
-  unsigned char* limit_[9] = {};  // the end of that class's current chunk
+  LineStore lines_;  // the keys' line numbers
   static constexpr unsigned PendingDepth = 16;
   Key pending_[PendingDepth];
   // Occurrences queued so far: modulo PendingDepth, the place of the next
@@ -191,110 +175,16 @@ class IdentTable {
   unsigned pendingNext_ = 0;
 };
 
-// The blocks of line numbers: 16 << class bytes each, behind a header of 8
-// (a link to the key's block before, or in its first block the case bits),
-// in chunks of 1 MiB that each hold blocks of one class and begin with it.
-inline constexpr size_t ChunkSize = size_t{1} << 20;
-inline constexpr size_t BlockHeader = 8;
-
-inline size_t BlockSize(unsigned cls) {
-  return size_t{16} << cls;
-}
-
-// The class of the block that holds the byte at `inBlock`.
-inline unsigned ClassOf(const unsigned char* inBlock) {
-  return *reinterpret_cast<const unsigned char*>(reinterpret_cast<uintptr_t>(inBlock) &
-                                                 ~(uintptr_t{ChunkSize} - 1));
-}
-
-// A key as the report reads it, 32 bytes: its characters as big-endian
-// words, which compare as the text does, and its line numbers.
-struct SortedKey {
-  uint64_t hi, mid;            // characters 0-7 and 8-15
-  uint32_t low;                // characters 16-19
-  uint32_t length;             // 1 to 20
-  const unsigned char* lines;  // the tail of its stream of line numbers
-
-  bool operator<(const SortedKey& other) const {
-    if (hi != other.hi) return hi < other.hi;
-    if (mid != other.mid) return mid < other.mid;
-    return low < other.low;
-  }
-  bool SameKey(const SortedKey& other) const {
-    return hi == other.hi && mid == other.mid && low == other.low;
-  }
-  // The key's characters (`length` of them into `out`).
-  void Text(char out[MaxKeyLength]) const;
-  // The identifier as first written: the key with the letters that were small.
-  void Ident(uint32_t smallLetters, char out[MaxKeyLength]) const;
-};
-
-// Fetches the last block of a key's line numbers into the cache, and, once
-// that is at hand, the block before it: a reader that goes through many
-// keys asks for them some keys ahead.
-void PrefetchLines(const unsigned char* lines);
-void PrefetchEarlierLines(const unsigned char* lines);
-
-// Sorts keys into ascending order.
-void SortKeys(std::vector<SortedKey>& keys);
-
-// The line numbers of one key, in order. One reader serves many keys.
-class LineReader {
- public:
-  // Starts on the key whose line numbers end at `lines`.
-  void Start(const unsigned char* lines);
-  // Which letters of the key were small where it was first written (bit i
-  // for character i); known from Start on.
-  uint32_t SmallLetters() const { return smallLetters_; }
-  // The next line number; false when there is none.
-  bool Next(uint32_t& line) {
-    if (pos_ == end_ && !NextBlock()) return false;
-    unsigned char byte = *pos_++;
-    if (byte < 0x80) {
-      line_ += byte;
-      line = line_;
-      return true;
-    }
-    return NextSlowly(byte, line);
-  }
-  // The bytes of the next block of the key's stream (a number may run on
-  // from one block into the next); false when there are no more. For a
-  // reader that decodes the numbers itself, instead of Next.
-  bool NextRun(const unsigned char*& begin, const unsigned char*& end) {
-    if (blocks_.empty()) return false;
-    const unsigned char* block = blocks_.back();
-    blocks_.pop_back();
-    begin = block + BlockHeader;
-    end = blocks_.empty() ? tail_ : block + BlockSize(ClassOf(block));
-    return true;
-  }
-  // The number of line numbers of a key (counted, not decoded).
-  static size_t Count(const unsigned char* lines);
-
- private:
-  bool NextBlock();
-  bool NextSlowly(unsigned char first, uint32_t& line);
-  std::vector<const unsigned char*> blocks_;  // still to read, the next last
-  const unsigned char* pos_ = nullptr;
-  const unsigned char* end_ = nullptr;
-  const unsigned char* tail_ = nullptr;
-  uint32_t line_ = 0;
-  uint32_t smallLetters_ = 0;
-};
-
 // The table of the run in one thread.
 IdentTable& Index();
-
-// The greatest key length of the run (0 to 20), set when the listing ends.
-inline uint16_t MaxIdentLen = 0;
 
 // Empties the index of the run and gives back its memory.
 void ResetIndex();
 
-// The scanner has ended the identifier `ident` (as written in the source)
-// on line LineNo: unless it is a reserved word, its occurrence is entered
-// into the run's index.
-void EndIdent(std::string_view ident);
+// The identifier `ident` (as written in the source) ended on `line`: unless
+// it is a reserved word, its occurrence is entered into the run's index at
+// once. For tests and benchmarks, which enter identifiers without a scanner.
+void EndIdent(std::string_view ident, uint32_t line);
 
 // The number of distinct keys in the run's index.
 size_t IndexSize();

@@ -19,9 +19,11 @@ namespace {
 
 using Qrf::IndexEntries;
 
+// Enters `ident` on `line`; the longest key as the report phase takes it
+// from the run's index.
 void Enter(const std::string& ident, uint32_t line = 1) {
-  Qrf::LineNo = line;
-  Qrf::EndIdent(ident);
+  Qrf::EndIdent(ident, line);
+  Qrf::MaxIdentLen = Qrf::Index().MaxKeyLen();
 }
 
 class Index : public testing::Test {

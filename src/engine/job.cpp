@@ -4,7 +4,9 @@
 
 #include "console/con.h"
 #include "console/positioned.h"
+#include "console/spooler.h"
 #include "console/textfile.h"
+#include "engine/cmdline.h"
 #include "engine/driver.h"
 #include "engine/index.h"
 #include "engine/parallel.h"
@@ -33,6 +35,7 @@ void ResetRunState() {
   ListingExpected = {};
   LineNo = PageNo = PageLine = TotalLines = TotalPages = 0;
   ScanState = ScanText;
+  MaxIdentLen = 0;
   CurIdent.Length = 0;
   RefColWidth = RefsPerLine = 0;
   ResetIndex();
@@ -41,17 +44,13 @@ void ResetRunState() {
 namespace {
 
 void ShowPageProgress(const ScanCursor& cursor) {
-  LineNo = cursor.line;
-  PageNo = cursor.page;
-  PageLine = 0;
-  ShowProgress();
+  ShowProgress(cursor.line, cursor.page);
 }
 
 }  // namespace
 
-void ListingPhase(uint32_t firstLine) {
+ListingResult ListingPhase(uint32_t firstLine) {
   ResetIndex();
-  ScanState = ScanText;
   CurIdent.Length = 0;
   ScanCursor cursor;
   cursor.index = &Index();
@@ -72,34 +71,57 @@ void ListingPhase(uint32_t firstLine) {
   FinishScan(cursor);
   CheckFiles();
   if (cursor.tooManyLines) AbortTooManyLines();
-  ScanState = cursor.state;
-  LineNo = cursor.line;
-  PageNo = cursor.page;
-  PageLine = LineNo == 0 ? LinesPerPage : LinesPerPage - cursor.pageLinesLeft;
-  MaxIdentLen = Index().MaxKeyLen();
+  return {cursor.line, cursor.page, Index().MaxKeyLen(), cursor.state};
 }
 
-void ReportPhase() {
-  if (Console::ConsoleIsTerminal()) {
-    ConWrite("Processing: Cross Reference...");
-    Console::ConClearToEol();
-  }
-  TotalLines = LineNo;
-  TotalPages = PageNo;
+void ReportPhase(const ListingResult& listed) {
+  EnterReportPhase(listed);
   WriteReport();
   Listing.FlushBuffer();
   CheckFiles();
 }
 
-void RunJob() {
+namespace {
+
+// The spooler's output, a line at a time, then the outcome.
+void PrintListing(Console::HeldListing& held) {
+  const std::string& printer = Options().printer;
+  if (held.handle < 0) {
+    ReportFailure(AbortPrintFailure, "Can't print \"", ListingName, "\": " + held.reason + ".");
+    return;
+  }
+  const Console::PrintOutcome outcome = Console::PrintHeld(held, printer);
+  size_t start = 0;
+  while (start < outcome.output.size()) {
+    size_t end = outcome.output.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = outcome.output.size();
+    std::string line = outcome.output.substr(start, end - start);
+    // Control characters of the spooler's text would move the console's
+    // cursor behind its back.
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) < 32) c = ' ';
+    if (!line.empty()) {
+      ConWrite(line);
+      ConEndLine();
+    }
+    start = end + 1;
+  }
+  if (!outcome.printed) {
+    ReportFailure(AbortPrintFailure, "Can't print \"", ListingName, "\": " + outcome.reason + ".");
+    return;
+  }
+  Console::ConWriteNamed("Printed     : ", ListingName, printer.empty() ? "" : " on " + printer);
+  ConEndLine();
+}
+
+}  // namespace
+
+void ListFiles() {
   if (Console::TextOpenRead(Source, SourceName)) AbortIo(Source);
   Console::ListingExpectation expect = ListingExpected;
   expect.Source = Console::TextIdentity(Source);
   if (Console::TextCreate(Listing, ListingName, expect)) AbortIo(Listing);
-  if (!ParallelJob(ParallelSettings{})) {
-    ListingPhase();
-    ReportPhase();
-  }
+  if (!ParallelJob(ParallelSettings{})) ReportPhase(ListingPhase());
 
   // On a terminal the summary replaces the text of the report phase; a plain
   // stream has had none, and the summary is a line of its own.
@@ -108,9 +130,13 @@ void RunJob() {
   Console::ConClearToEol();
   ConEndLine();
 
+  // Held before the listing is put in place: what is printed is the file
+  // written, whatever its name comes to mean.
+  Console::HeldListing held;
+  if (Options().print) held = Console::HoldForPrinting(Listing);
   if (Console::TextClose(Listing)) AbortIo(Listing);
   Console::TextClose(Source);
-  Finish(0, "Completed.");
+  if (Options().print) PrintListing(held);
 }
 
 }  // namespace Qrf

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/report.h"
+
 namespace Qrf {
 
 // Forgets everything of an earlier run: names, counters, scanner, index and
@@ -15,16 +17,18 @@ void ResetRunState();
 // progress line at each new page; the identifiers into the index. The first
 // line gets the number `firstLine`, as if the lines before it had been
 // listed (a test seam: the run always starts at 1).
-void ListingPhase(uint32_t firstLine = 1);
+ListingResult ListingPhase(uint32_t firstLine = 1);
 
-// The report phase: "Processing: Cross Reference..." on the console (on a
-// terminal), then the cross-reference section into Listing, flushed. Both phases end the run
-// through AbortIo when a read or a write fails.
-void ReportPhase();
+// The report phase, entered from the listing phase's result
+// (EnterReportPhase): the cross-reference section into Listing, flushed.
+// Both phases end the run through AbortIo when a read or a write fails.
+void ReportPhase(const ListingResult& listed);
 
 // Opens the source and creates the listing named by SourceName and
 // ListingName, lists the source, writes the report, prints the summary and
-// ends the run with Finish(0, "Completed.").
-[[noreturn]] void RunJob();
+// closes both; with --print, hands the finished listing to the print
+// spooler (a failure there is reported and noted, and the listing stays).
+// A failed read or write ends the run through AbortIo.
+void ListFiles();
 
 }  // namespace Qrf

@@ -2,15 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "console/con.h"
 #include "console/files.h"
@@ -18,12 +14,13 @@
 #include "console/process.h"
 #include "console/processors.h"
 #include "console/textfile.h"
+#include "engine/crew.h"
 #include "engine/driver.h"
 #include "engine/index.h"
+#include "engine/keyfilter.h"
 #include "engine/report.h"
 #include "engine/runstate.h"
 #include "engine/scanner.h"
-#include "pc/fault.h"
 
 namespace Qrf {
 namespace {
@@ -46,14 +43,14 @@ struct Trouble {
   bool changed = false;  // the source is not what the survey found
 };
 
-// Memory from malloc, never from the new handler (which would end the
+// A buffer from malloc, never from the new handler (which would end the
 // process from a worker thread).
-struct Block {
+struct Buffer {
   unsigned char* data = nullptr;
-  Block() = default;
-  Block(const Block&) = delete;
-  Block& operator=(const Block&) = delete;
-  ~Block() { std::free(data); }
+  Buffer() = default;
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  ~Buffer() { std::free(data); }
   bool Allocate(size_t size) {
     data = static_cast<unsigned char*>(std::malloc(size));
     if (!data) return false;
@@ -80,6 +77,7 @@ struct Chunk {
   // Its index, then its keys in order.
   IdentTable table{IdentTable::OnNoMemory::Note};
   std::span<const SortedKey> keys;  // in the table's slots
+  std::vector<SortedKey> shown;     // with a report filter: the keys it shows
   Trouble trouble;
 };
 
@@ -91,7 +89,11 @@ struct MappedOut {
   uint64_t windowStart = 0, windowEnd = 0;
   bool overflow = false;
   int error = 0;
-  Block buffer;
+  Buffer buffer;
+  MappedOut() = default;
+  MappedOut(const MappedOut&) = delete;
+  MappedOut& operator=(const MappedOut&) = delete;
+  ~MappedOut() { Console::TextUnmapWindow(window); }
 };
 
 void FlushMapped(ListingOut& out) {
@@ -158,7 +160,7 @@ bool EndMapped(MappedOut& m, ListingOut& out, Trouble& trouble) {
 // ScanReadSlack bytes) and hands each to `use(piece, pieceEnd, offset)`,
 // which returns false to stop.
 template <class Use>
-void ReadPieces(uint64_t from, uint64_t to, Block& buffer, Trouble& trouble, Use use) {
+void ReadPieces(uint64_t from, uint64_t to, Buffer& buffer, Trouble& trouble, Use use) {
   for (uint64_t at = from; at < to;) {
     int error = 0;
     const long n =
@@ -179,7 +181,7 @@ void ReadPieces(uint64_t from, uint64_t to, Block& buffer, Trouble& trouble, Use
 
 // The first pass over a chunk: its line ends, where a 26 ends the source,
 // and the state at its end for each state at its start.
-void Survey(Chunk& c, Block& buffer) {
+void Survey(Chunk& c, Buffer& buffer) {
   SurveyCounts counts;
   uint64_t lastEnd = 0;
   bool anyEnd = false;
@@ -218,7 +220,7 @@ uint64_t FieldBytes(uint64_t first, uint64_t last) {
 
 // The second pass over a chunk: its listing into its place, its
 // identifiers into its table, then its keys in order.
-void ListChunk(Chunk& c, Block& buffer, MappedOut& mapped, std::atomic<uint64_t>& linesDone) {
+void ListChunk(Chunk& c, Buffer& buffer, MappedOut& mapped, std::atomic<uint64_t>& linesDone) {
   IdentText ident;
   ScanCursor cursor;
   cursor.index = &c.table;
@@ -250,114 +252,17 @@ void ListChunk(Chunk& c, Block& buffer, MappedOut& mapped, std::atomic<uint64_t>
   c.keys = c.table.TakeSortedKeys();
 }
 
-// The threads of a run, started once and given each of its passes in
-// turn: a thread started while the others take page faults waits for the
-// process's memory lock, which cost the later passes milliseconds each.
-class Crew {
- public:
-  explicit Crew(unsigned size) {
-    try {
-      threads_.reserve(size);
-      for (unsigned i = 0; i < size; ++i) threads_.emplace_back([this] { Serve(); });
-    } catch (...) {
-      // Fewer threads, or none: the passes run on those there are, or here.
-    }
+// What the main thread does while the crew works: it acts on Ctrl-Break.
+void CheckBreakWhileWaiting() {
+  try {
+    Console::CheckBreak();
+  } catch (...) {
+    // Out of memory for the console's text: the next check may fare better.
   }
-  ~Crew() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-      ++generation_;
-    }
-    wake_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
-  Crew(const Crew&) = delete;
-  Crew& operator=(const Crew&) = delete;
-
-  // Runs `work(i)` for i from 0 to count - 1 on the crew's threads (here
-  // when it has none) and waits for them all; while waiting it acts on
-  // Ctrl-Break and, with `lines`, shows the progress.
-  void Run(unsigned count, std::function<void(unsigned)> work,
-           const std::atomic<uint64_t>* lines = nullptr) {
-    Pass pass{std::move(work), count};
-    if (threads_.empty()) {
-      for (unsigned i = 0; i < count; ++i) pass.work(i);
-      return;
-    }
-    std::unique_lock<std::mutex> lock(mutex_);
-    pass_ = &pass;
-    finished_ = 0;
-    ++generation_;
-    lock.unlock();
-    wake_.notify_all();
-    uint32_t shown = UINT32_MAX;
-    lock.lock();
-    // The pass ends when its work is done and no thread holds it any more.
-    while (finished_ < count || busy_ > 0) {
-      ended_.wait_for(lock, std::chrono::milliseconds(10));
-      lock.unlock();
-      try {
-        Console::CheckBreak();
-        if (lines && Console::ConsoleIsTerminal()) {
-          // Whole pages listed so far, as the run in one thread shows them.
-          const uint64_t done = lines->load(std::memory_order_relaxed);
-          const auto pageStart = static_cast<uint32_t>(done / LinesPerPage * LinesPerPage);
-          if (pageStart != shown) {
-            shown = pageStart;
-            LineNo = pageStart;
-            PageNo = pageStart / LinesPerPage + 1;
-            ShowProgress();
-          }
-        }
-      } catch (...) {
-        // Out of memory for the console's text: the next check may fare better.
-      }
-      lock.lock();
-    }
-    pass_ = nullptr;
-  }
-
- private:
-  struct Pass {
-    std::function<void(unsigned)> work;
-    unsigned count;
-    std::atomic<unsigned> next{0};
-  };
-
-  void Serve() {
-    uint64_t seen = 0;
-    for (;;) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return generation_ != seen; });
-      seen = generation_;
-      if (stopping_) return;
-      Pass* pass = pass_;
-      if (!pass) continue;  // woken too late for a pass that has ended
-      ++busy_;
-      lock.unlock();
-      unsigned done = 0;
-      for (unsigned i; (i = pass->next++) < pass->count; ++done) pass->work(i);
-      lock.lock();
-      finished_ += done;
-      --busy_;
-      ended_.notify_one();
-    }
-  }
-
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable wake_, ended_;
-  // Under mutex_: the pass being run, its generation, the items finished,
-  // the threads working on it.
-  Pass* pass_ = nullptr;
-  uint64_t generation_ = 0;
-  unsigned finished_ = 0, busy_ = 0;
-  bool stopping_ = false;
-};
+}
 
 // The first line start at or after `offset`; `size` when there is none.
-uint64_t LineStartFrom(uint64_t offset, uint64_t size, Block& buffer, Trouble& trouble) {
+uint64_t LineStartFrom(uint64_t offset, uint64_t size, Buffer& buffer, Trouble& trouble) {
   if (offset == 0 || offset >= size) return std::min(offset, size);
   // A line starts behind a LF, and behind a CR that no LF follows.
   uint64_t at = offset - 1;
@@ -472,6 +377,268 @@ void MergeRange(const std::vector<std::unique_ptr<Chunk>>& chunks, const std::ve
   }
 }
 
+// One run in threads, in the steps that parallel.h tells of, each working on
+// what the steps before it left. Each step returns Done to go on, or the
+// outcome that ends the run in threads.
+class ThreadedRun {
+ public:
+  ThreadedRun(uint64_t size, unsigned threads)
+      : size_(size), threads_(threads), crew_(StartCrew(threads)) {}
+
+  // The source cut into chunks at line starts (at `cuts`, or in equal
+  // shares), each with its own buffers.
+  Result Cut(const std::vector<uint64_t>& cuts);
+  // The first pass: each chunk's line ends and its end state for every
+  // state a line can begin in. Nothing behind a 26 counts, not even a
+  // failure to read it.
+  Result SurveyChunks();
+  // What each chunk learns from those before it: its start state, its first
+  // line and its place in the listing; the listing sized for them all.
+  Result Place();
+  // The second pass: each chunk listed into its place and indexed.
+  Result ListChunks();
+  // What the listing phase leaves for the report phase.
+  const ListingResult& Listed() const { return listed_; }
+  // The report's keys in ranges, and the bytes of each range's entries; the
+  // listing sized for the whole report.
+  Result SizeRanges();
+  // Each range's entries into its place.
+  Result WriteRanges();
+  // The report's header and trailer around the entries.
+  Result Frame();
+
+ private:
+  const uint64_t size_;
+  const unsigned threads_;
+  Crew crew_;
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+  std::vector<Buffer> buffers_;    // one for each chunk
+  std::vector<MappedOut> outs_;    // one for each chunk and each thread
+  std::vector<Trouble> troubles_;  // one for each thread of the report
+  uint8_t endState_ = ScanText;    // at the source's end
+  uint64_t lines_ = 0, listingSize_ = 0;
+  ListingResult listed_;
+  std::vector<std::vector<size_t>> bounds_;  // of the key ranges (KeyRanges)
+  std::vector<uint64_t> rangeOffset_;        // where each range goes, and the trailer
+  std::string header_, trailer_;
+};
+
+Result ThreadedRun::Cut(const std::vector<uint64_t>& givenCuts) {
+  Buffer probe;
+  if (!probe.Allocate(PieceSize + ScanReadSlack)) return Fail(Outcome::NoMemory);
+  std::vector<uint64_t> cuts = givenCuts;
+  if (cuts.empty())
+    for (unsigned k = 1; k < threads_; ++k) cuts.push_back(size_ * k / threads_);
+  Trouble finding;
+  uint64_t start = 0;
+  for (uint64_t cut : cuts) {
+    const uint64_t at = LineStartFrom(std::max(cut, start), size_, probe, finding);
+    if (finding.readError) return Fail(Outcome::ReadError, finding.readError);
+    if (at <= start || at >= size_) continue;
+    chunks_.push_back(std::make_unique<Chunk>());
+    chunks_.back()->start = start;
+    chunks_.back()->end = at;
+    start = at;
+  }
+  chunks_.push_back(std::make_unique<Chunk>());
+  chunks_.back()->start = start;
+  chunks_.back()->end = size_;
+
+  buffers_ = std::vector<Buffer>(chunks_.size());
+  for (Buffer& b : buffers_)
+    if (!b.Allocate(PieceSize + ScanReadSlack)) return Fail(Outcome::NoMemory);
+  outs_ = std::vector<MappedOut>(std::max<size_t>(chunks_.size(), threads_));
+  return {Outcome::Done};
+}
+
+Result ThreadedRun::SurveyChunks() {
+  crew_.Run(
+      static_cast<unsigned>(chunks_.size()), [&](unsigned i) { Survey(*chunks_[i], buffers_[i]); },
+      CheckBreakWhileWaiting);
+  for (size_t i = 0; i < chunks_.size(); ++i) {
+    if (chunks_[i]->hasEof) {
+      chunks_.resize(i + 1);
+      break;
+    }
+  }
+  Result result{Outcome::Done};
+  Troubled(chunks_, result);
+  return result;
+}
+
+Result ThreadedRun::Place() {
+  uint8_t state = ScanText;
+  for (size_t i = 0; i < chunks_.size(); ++i) {
+    Chunk& c = *chunks_[i];
+    const bool last = c.hasEof || i + 1 == chunks_.size();
+    c.startState = state;
+    state = c.endState[state];
+    c.firstLine = lines_;
+    c.lines = c.lineEnds + (last && c.openTail ? 1 : 0);
+    lines_ += c.lines;
+    if (lines_ > UINT32_MAX) return Fail(Outcome::TooManyLines);
+    c.listingOffset = listingSize_;
+    c.listingSize = (c.stopAt - c.start - c.lineEndBytes) + 2 * c.lines +
+                    FieldBytes(c.firstLine + 1, c.firstLine + c.lines);
+    listingSize_ += c.listingSize;
+  }
+  endState_ = state;
+  if (!Console::TextHasRoomFor(Listing, listingSize_)) return {};
+  if (int error = Console::TextSetSize(Listing, listingSize_))
+    return Fail(Outcome::WriteError, error);
+  return {Outcome::Done};
+}
+
+Result ThreadedRun::ListChunks() {
+  std::atomic<uint64_t> linesDone{0};
+  if (lines_ > 0) ShowProgress(0, 1);
+  // While the chunks are listed: Ctrl-Break acted on, and on a terminal the
+  // whole pages listed so far shown, as the run in one thread shows them.
+  uint32_t shown = UINT32_MAX;
+  const auto whileListing = [&] {
+    CheckBreakWhileWaiting();
+    try {
+      const uint64_t done = linesDone.load(std::memory_order_relaxed);
+      const auto pageStart = static_cast<uint32_t>(done / LinesPerPage * LinesPerPage);
+      if (pageStart != shown) {
+        shown = pageStart;
+        ShowProgress(pageStart, pageStart / LinesPerPage + 1);
+      }
+    } catch (...) {
+      // Out of memory for the console's text: the next check may fare better.
+    }
+  };
+  crew_.Run(
+      static_cast<unsigned>(chunks_.size()),
+      [&](unsigned i) {
+        try {
+          ListChunk(*chunks_[i], buffers_[i], outs_[i], linesDone);
+        } catch (...) {
+          chunks_[i]->trouble.noMemory = true;
+        }
+      },
+      whileListing);
+  Result result{Outcome::Done};
+  if (Troubled(chunks_, result)) return result;
+  listed_.lines = static_cast<uint32_t>(lines_);
+  listed_.pages = (listed_.lines + LinesPerPage - 1) / LinesPerPage;
+  for (const auto& c : chunks_)
+    listed_.longestKey = std::max(listed_.longestKey, c->table.MaxKeyLen());
+  // As in one thread: the keys the report's filter leaves out are dropped,
+  // and the column of names is as wide as the longest shown.
+  if (const KeyFilter& filter = ReportFilter(); filter.Active()) {
+    listed_.longestKey = 0;
+    for (auto& c : chunks_) {
+      c->shown = ShownKeys(c->keys, filter);
+      c->keys = c->shown;
+      listed_.longestKey = std::max(listed_.longestKey, LongestKey(c->keys));
+    }
+  }
+  listed_.scanState = endState_ == ScanIdent ? uint8_t{ScanText} : endState_;
+  return result;
+}
+
+Result ThreadedRun::SizeRanges() {
+  bounds_ = KeyRanges(chunks_, threads_ * 4);
+  const size_t ranges = bounds_.size() - 1;
+  std::vector<uint64_t> rangeSize(ranges + 1, 0);
+  std::atomic<size_t> nextRange{0};
+  troubles_ = std::vector<Trouble>(threads_);
+  crew_.Run(
+      threads_,
+      [&](unsigned thread) {
+        try {
+          for (size_t r; (r = nextRange++) < ranges;) {
+            uint64_t bytes = 0;
+            MergeRange(chunks_, bounds_[r], bounds_[r + 1],
+                       [&](const SortedKey* const* group, size_t n) {
+                         uint64_t count = 0;
+                         for (size_t k = 0; k < n; ++k) count += LineReader::Count(group[k]->lines);
+                         bytes += EntrySize(count);
+                       });
+            rangeSize[r] = bytes;
+          }
+        } catch (...) {
+          troubles_[thread].noMemory = true;
+        }
+      },
+      CheckBreakWhileWaiting);
+  for (const Trouble& t : troubles_)
+    if (t.noMemory) return Fail(Outcome::NoMemory);
+  header_ = ReportHeader();
+  trailer_ = ReportTrailer();
+  rangeOffset_.assign(ranges + 1, 0);
+  rangeOffset_[0] = listingSize_ + header_.size();
+  for (size_t r = 0; r < ranges; ++r) rangeOffset_[r + 1] = rangeOffset_[r] + rangeSize[r];
+  const uint64_t totalSize = rangeOffset_[ranges] + trailer_.size();
+  if (!Console::TextHasRoomFor(Listing, totalSize - listingSize_))
+    return Fail(Outcome::WriteError, ENOSPC);
+  if (int error = Console::TextSetSize(Listing, totalSize)) return Fail(Outcome::WriteError, error);
+  return {Outcome::Done};
+}
+
+Result ThreadedRun::WriteRanges() {
+  const size_t ranges = bounds_.size() - 1;
+  std::atomic<size_t> nextRange{0};
+  crew_.Run(
+      threads_,
+      [&](unsigned thread) {
+        Trouble& trouble = troubles_[thread];
+        try {
+          LineReader reader;
+          ListingOut out;
+          for (size_t r; (r = nextRange++) < ranges;) {
+            const uint64_t bytes = rangeOffset_[r + 1] - rangeOffset_[r];
+            if (!StartMapped(outs_[thread], rangeOffset_[r], bytes, out)) {
+              trouble.noMemory = true;
+              return;
+            }
+            EntryWriter writer(out);
+            MergeRange(chunks_, bounds_[r], bounds_[r + 1],
+                       [&](const SortedKey* const* group, size_t n) {
+                         reader.Start(group[0]->lines);
+                         char ident[MaxKeyLength];
+                         group[0]->Ident(reader.SmallLetters(), ident);
+                         writer.Begin(ident, group[0]->length);
+                         for (size_t k = 0; k < n; ++k) {
+                           if (k > 0) reader.Start(group[k]->lines);
+                           writer.Lines(reader);
+                         }
+                         writer.End();
+                       });
+            if (!EndMapped(outs_[thread], out, trouble)) return;
+          }
+        } catch (...) {
+          trouble.noMemory = true;
+        }
+      },
+      CheckBreakWhileWaiting);
+  for (const Trouble& t : troubles_) {
+    if (t.writeError) return Fail(Outcome::WriteError, t.writeError);
+    if (t.noMemory) return Fail(Outcome::NoMemory);
+    if (t.changed) return Fail(Outcome::WriteError, EIO);
+  }
+  return {Outcome::Done};
+}
+
+Result ThreadedRun::Frame() {
+  Trouble trouble;
+  for (const auto& [offset, text] :
+       {std::pair<uint64_t, const std::string*>{listingSize_, &header_},
+        {rangeOffset_.back(), &trailer_}}) {
+    ListingOut out;
+    if (!StartMapped(outs_[0], offset, text->size(), out)) return Fail(Outcome::NoMemory);
+    WriteBytes(out, reinterpret_cast<const unsigned char*>(text->data()), text->size());
+    if (!EndMapped(outs_[0], out, trouble))
+      return Fail(Outcome::WriteError, trouble.writeError ? trouble.writeError : EIO);
+  }
+  return {Outcome::Done};
+}
+
+bool Ends(const Result& result) {
+  return result.outcome != Outcome::Done;
+}
+
 Result ParallelRun(const ParallelSettings& settings) {
   const int64_t sourceSize = Console::TextRegularSize(Source);
   if (sourceSize < 0 || Console::TextRegularSize(Listing) < 0) return {};
@@ -484,178 +651,24 @@ Result ParallelRun(const ParallelSettings& settings) {
           : static_cast<unsigned>(std::min<uint64_t>(Console::UsableProcessors(),
                                                      std::max<uint64_t>(2, size / ThreadShare)));
   if (threads < 2 || (settings.cuts.empty() && size < settings.minimumSize)) return {};
-  Crew crew(threads);
 
-  // Chunks at line starts.
-  Block probe;
-  if (!probe.Allocate(PieceSize + ScanReadSlack)) return Fail(Outcome::NoMemory);
-  std::vector<uint64_t> cuts = settings.cuts;
-  if (cuts.empty())
-    for (unsigned k = 1; k < threads; ++k) cuts.push_back(size * k / threads);
-  std::vector<std::unique_ptr<Chunk>> chunks;
-  Trouble finding;
-  uint64_t start = 0;
-  for (uint64_t cut : cuts) {
-    const uint64_t at = LineStartFrom(std::max(cut, start), size, probe, finding);
-    if (finding.readError) return Fail(Outcome::ReadError, finding.readError);
-    if (at <= start || at >= size) continue;
-    chunks.push_back(std::make_unique<Chunk>());
-    chunks.back()->start = start;
-    chunks.back()->end = at;
-    start = at;
-  }
-  chunks.push_back(std::make_unique<Chunk>());
-  chunks.back()->start = start;
-  chunks.back()->end = size;
-
-  // Each chunk has a thread of its own, and its own buffers.
-  std::vector<Block> buffers(chunks.size());
-  for (Block& b : buffers)
-    if (!b.Allocate(PieceSize + ScanReadSlack)) return Fail(Outcome::NoMemory);
-  std::vector<MappedOut> outs(std::max<size_t>(chunks.size(), threads));
-
-  // The survey, then what each chunk learns from those before it. Nothing
-  // behind a 26 counts, not even a failure to read it.
-  crew.Run(static_cast<unsigned>(chunks.size()),
-           [&](unsigned i) { Survey(*chunks[i], buffers[i]); });
-  for (size_t i = 0; i < chunks.size(); ++i) {
-    if (chunks[i]->hasEof) {
-      chunks.resize(i + 1);
-      break;
-    }
-  }
+  ThreadedRun run(size, threads);
   Result result;
-  if (Troubled(chunks, result)) return result;
-  uint8_t state = ScanText;
-  uint64_t lines = 0, listingSize = 0;
-  for (size_t i = 0; i < chunks.size(); ++i) {
-    Chunk& c = *chunks[i];
-    const bool last = c.hasEof || i + 1 == chunks.size();
-    c.startState = state;
-    state = c.endState[state];
-    c.firstLine = lines;
-    c.lines = c.lineEnds + (last && c.openTail ? 1 : 0);
-    lines += c.lines;
-    if (lines > UINT32_MAX) return Fail(Outcome::TooManyLines);
-    c.listingOffset = listingSize;
-    c.listingSize = (c.stopAt - c.start - c.lineEndBytes) + 2 * c.lines +
-                    FieldBytes(c.firstLine + 1, c.firstLine + c.lines);
-    listingSize += c.listingSize;
-  }
-  if (!Console::TextHasRoomFor(Listing, listingSize)) return {};
-  if (int error = Console::TextSetSize(Listing, listingSize))
-    return Fail(Outcome::WriteError, error);
-
-  // The listing and the indexes.
-  std::atomic<uint64_t> linesDone{0};
-  if (lines > 0 && Console::ConsoleIsTerminal()) {
-    LineNo = 0;
-    PageNo = 1;
-    ShowProgress();
-  }
-  crew.Run(
-      static_cast<unsigned>(chunks.size()),
-      [&](unsigned i) {
-        try {
-          ListChunk(*chunks[i], buffers[i], outs[i], linesDone);
-        } catch (...) {
-          chunks[i]->trouble.noMemory = true;
-        }
-      },
-      &linesDone);
-  if (Troubled(chunks, result)) return result;
-  TotalLines = LineNo = static_cast<uint32_t>(lines);
-  TotalPages = PageNo = (TotalLines + LinesPerPage - 1) / LinesPerPage;
-  PageLine = TotalLines == 0 ? LinesPerPage : TotalLines - (TotalPages - 1) * LinesPerPage;
-  ScanState = state == ScanIdent ? uint8_t{ScanText} : state;
-
-  // The report: the size of each range of keys, then each range into its place.
-  if (Console::ConsoleIsTerminal()) {
-    Console::ConWrite("Processing: Cross Reference...");
-    Console::ConClearToEol();
-  }
-  MaxIdentLen = 0;
-  for (const auto& c : chunks) MaxIdentLen = std::max(MaxIdentLen, c->table.MaxKeyLen());
-  SetReportColumns();
-  const size_t rangeCount = threads * 4;
-  const auto bounds = KeyRanges(chunks, rangeCount);
-  const size_t ranges = bounds.size() - 1;
-  std::vector<uint64_t> rangeSize(ranges + 1, 0);
-  std::atomic<size_t> nextRange{0};
-  std::vector<Trouble> troubles(threads);
-  crew.Run(threads, [&](unsigned thread) {
-    try {
-      for (size_t r; (r = nextRange++) < ranges;) {
-        uint64_t bytes = 0;
-        MergeRange(chunks, bounds[r], bounds[r + 1], [&](const SortedKey* const* group, size_t n) {
-          uint64_t count = 0;
-          for (size_t k = 0; k < n; ++k) count += LineReader::Count(group[k]->lines);
-          bytes += EntrySize(count);
-        });
-        rangeSize[r] = bytes;
-      }
-    } catch (...) {
-      troubles[thread].noMemory = true;
-    }
-  });
-  for (const Trouble& t : troubles)
-    if (t.noMemory) return Fail(Outcome::NoMemory);
-  const std::string header = ReportHeader(), trailer = ReportTrailer();
-  std::vector<uint64_t> rangeOffset(ranges + 1);
-  rangeOffset[0] = listingSize + header.size();
-  for (size_t r = 0; r < ranges; ++r) rangeOffset[r + 1] = rangeOffset[r] + rangeSize[r];
-  const uint64_t totalSize = rangeOffset[ranges] + trailer.size();
-  if (!Console::TextHasRoomFor(Listing, totalSize - listingSize))
-    return Fail(Outcome::WriteError, ENOSPC);
-  if (int error = Console::TextSetSize(Listing, totalSize)) return Fail(Outcome::WriteError, error);
-  nextRange = 0;
-  crew.Run(threads, [&](unsigned thread) {
-    Trouble& trouble = troubles[thread];
-    try {
-      LineReader reader;
-      ListingOut out;
-      for (size_t r; (r = nextRange++) < ranges;) {
-        if (!StartMapped(outs[thread], rangeOffset[r], rangeSize[r], out)) {
-          trouble.noMemory = true;
-          return;
-        }
-        EntryWriter writer(out);
-        MergeRange(chunks, bounds[r], bounds[r + 1], [&](const SortedKey* const* group, size_t n) {
-          reader.Start(group[0]->lines);
-          char ident[MaxKeyLength];
-          group[0]->Ident(reader.SmallLetters(), ident);
-          writer.Begin(ident, group[0]->length);
-          for (size_t k = 0; k < n; ++k) {
-            if (k > 0) reader.Start(group[k]->lines);
-            writer.Lines(reader);
-          }
-          writer.End();
-        });
-        if (!EndMapped(outs[thread], out, trouble)) return;
-      }
-    } catch (...) {
-      trouble.noMemory = true;
-    }
-  });
-  for (const Trouble& t : troubles) {
-    if (t.writeError) return Fail(Outcome::WriteError, t.writeError);
-    if (t.noMemory) return Fail(Outcome::NoMemory);
-    if (t.changed) return Fail(Outcome::WriteError, EIO);
-  }
-  // The header and the trailer around the entries.
-  Trouble trouble;
-  for (const auto& [offset, text] : {std::pair<uint64_t, const std::string*>{listingSize, &header},
-                                     {rangeOffset[ranges], &trailer}}) {
-    ListingOut out;
-    if (!StartMapped(outs[0], offset, text->size(), out)) return Fail(Outcome::NoMemory);
-    WriteBytes(out, reinterpret_cast<const unsigned char*>(text->data()), text->size());
-    if (!EndMapped(outs[0], out, trouble))
-      return Fail(Outcome::WriteError, trouble.writeError ? trouble.writeError : EIO);
-  }
-  return {Outcome::Done};
+  if (Ends(result = run.Cut(settings.cuts)) || Ends(result = run.SurveyChunks()) ||
+      Ends(result = run.Place()) || Ends(result = run.ListChunks()))
+    return result;
+  EnterReportPhase(run.Listed());
+  if (Ends(result = run.SizeRanges()) || Ends(result = run.WriteRanges())) return result;
+  return run.Frame();
 }
 
 }  // namespace
+
+Crew StartCrew(unsigned size) {
+  // The threads inherit the signals held back while they start.
+  const Console::SignalsHeldBack held;
+  return Crew(size);
+}
 
 bool ParallelJob(const ParallelSettings& settings) {
   Result result;
@@ -676,7 +689,17 @@ bool ParallelJob(const ParallelSettings& settings) {
     case Outcome::Done:
       return true;
     case Outcome::NoMemory:
-      Pc::RunError(203, "AddRef");
+      // Threads need far more memory than one (an arena and a stack each,
+      // and their tables): the run in one thread, from the start, instead.
+      if (int error = Console::TextSetSize(Listing, 0)) {
+        Listing.Status = Console::IoWriteError;
+        Listing.HostError = error;
+        AbortIo(Listing);
+      }
+      Console::NoteMappedListing({});
+      // What the console showed of the run in threads is given up.
+      if (Console::CursorColumn() != 1) Console::ConWrite('\r');
+      return false;
     case Outcome::ReadError:
       Source.Status = Console::IoReadError;
       Source.HostError = result.error;

@@ -4,15 +4,17 @@
 // of the run in one thread (ListingPhase and ReportPhase), which stays the
 // reference: the tests compare the two on every kind of chunk boundary.
 //
-// How a chunk learns what it needs from the chunks before it: a first pass
-// over every chunk (in parallel) counts its line ends and runs the scanner's
-// state machine from every state a line can begin in, in step, until the
-// runs meet; the state at each chunk's start then follows from state 0 at the
-// source's start, its first line number and the place of its listing from
-// sums over the chunks before it. The second pass lists each chunk into its
-// place in the listing, which is mapped into memory a window at a time, and
-// enters its identifiers into the chunk's own table. The report merges the
-// chunks' sorted keys, each thread a range of keys, into its place.
+// The steps of a run in threads: the source is cut into chunks at line
+// starts; a first pass surveys every chunk (in parallel), counting its line
+// ends and running the scanner's state machine from every state a line can
+// begin in, in step, until the runs meet; each chunk is then placed: its
+// start state follows from state 0 at the source's start, its first line
+// number and the place of its listing from sums over the chunks before it.
+// The second pass lists each chunk into its place in the listing, which is
+// mapped into memory a window at a time, and enters its identifiers into
+// the chunk's own table. The report merges the chunks' sorted keys, each
+// thread a range of keys: the ranges are sized, then written into their
+// places, and the header and trailer framed around them.
 //
 // The source is read in pieces (never held whole); the listing file is
 // sized first, so a full file system is met before any byte is written.
@@ -20,6 +22,8 @@
 
 #include <cstdint>
 #include <vector>
+
+#include "engine/crew.h"
 
 namespace Qrf {
 
@@ -35,12 +39,18 @@ struct ParallelSettings {
   std::vector<uint64_t> cuts;
 };
 
+// The crew of a run in threads: `size` threads that take none of the
+// signals meant for the process (Ctrl-Break, stops), so that the handlers
+// run on the main thread, whose checks act on them.
+Crew StartCrew(unsigned size);
+
 // Lists Source into Listing and appends the report, in several threads.
 // False, with nothing read or written, where the run does not suit: a
 // source or listing that is not a regular file, a source below the minimum
-// size, a single processor, a file system without the room. A failed read
-// or write ends the run through AbortIo, memory exhausted through the
-// run-time error report.
+// size, a single processor, a file system without the room. False too, the
+// listing emptied again, where the threads cannot get their memory: the run
+// in one thread, which needs far less, then does the work. A failed read or
+// write ends the run through AbortIo.
 bool ParallelJob(const ParallelSettings& settings);
 
 }  // namespace Qrf

@@ -5,13 +5,34 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "console/digits.h"
 #include "engine/index.h"
+#include "engine/keys.h"
+#include "engine/linestore.h"
 #include "engine/listing.h"
 
 namespace Qrf {
+
+// What the listing phase hands the report phase, in one thread or in
+// several.
+struct ListingResult {
+  uint32_t lines = 0;       // the lines listed, the number of the last one
+  uint32_t pages = 0;       // the pages they fill
+  uint16_t longestKey = 0;  // the greatest key length among the identifiers (0 to 20)
+  uint8_t scanState = 0;    // the scanner's state at the end, never inside an identifier
+};
+
+// Sets the run's counters, scanner state and longest key (runstate.h) from
+// the listing phase's result: their one writer.
+void TakeListingResult(const ListingResult& listed);
+
+// Enters the report phase from the listing phase's result: TakeListingResult,
+// "Processing: Cross Reference..." on the console (on a terminal), the
+// report's columns.
+void EnterReportPhase(const ListingResult& listed);
 
 // The digits of TotalLines plus one; set at the start of the report.
 inline uint32_t RefColWidth = 0;
@@ -31,6 +52,8 @@ void WriteReport();
 // The entries of `table` in ascending key order; the table is then spent
 // (its keys are sorted in its own slots).
 void WriteTree(IdentTable& table, ListingOut& out);
+// The entries of `keys`, in their order.
+void WriteKeys(std::span<const SortedKey> keys, ListingOut& out);
 
 // A number below 10^8 as eight characters, right-aligned behind blanks, in
 // a word (the first character in its low byte): two divisions in halves and

@@ -27,13 +27,17 @@ inline std::string OfferedName;
 // nothing else.
 inline Console::ListingExpectation ListingExpected;
 
-// Counters of the listing phase. 32 bits wide: a source of more than 65,535
-// lines is numbered on, never wrapped.
-inline uint32_t LineNo = 0;
-inline uint32_t PageNo = 0;
-inline uint32_t PageLine = 0;
-inline uint32_t TotalLines = 0;
-inline uint32_t TotalPages = 0;
+// What the listing phase leaves for the report phase: set once, where the
+// report phase begins, from the listing phase's result (EnterReportPhase,
+// report.h); put back by ResetRunState. The counters are 32 bits wide: a
+// source of more than 65,535 lines is numbered on, never wrapped.
+inline uint32_t LineNo = 0;       // the last line's number
+inline uint32_t PageNo = 0;       // the last page's number
+inline uint32_t PageLine = 0;     // the lines on the last page (a full page when there are none)
+inline uint32_t TotalLines = 0;   // the lines listed
+inline uint32_t TotalPages = 0;   // the pages they fill
+inline uint8_t ScanState = 0;     // the scanner's state at the source's end (scanner.h)
+inline uint16_t MaxIdentLen = 0;  // the greatest key length among the identifiers (0 to 20)
 
 inline constexpr uint32_t LinesPerPage = 60;
 

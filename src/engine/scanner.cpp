@@ -28,8 +28,8 @@ inline bool IsLineEnd(unsigned char c) {
   return c == 13 || c == 10 || c == Console::EofChar;
 }
 
-// The bytes of a block of 64, one bit each (bit i for the byte at base + i).
-struct BlockBits {
+// The bytes of a group of 64, one bit each (bit i for the byte at base + i).
+struct GroupBits {
   uint64_t letter;  // letters and the underscore: the characters that start an identifier
   uint64_t digit;
   uint64_t lineEnd;         // 13, 10, 26
@@ -37,8 +37,8 @@ struct BlockBits {
   uint64_t quote, openBrace, closeBrace, openParen, star, closeParen;
 };
 
-// What the scanner looks for in a block. Each stop mask holds the line ends
-// and, in the block where the span ends, the bit for its end.
+// What the scanner looks for in a group of 64 bytes. Each stop mask holds
+// the line ends and, in the group where the span ends, the bit for its end.
 struct Masks {
   uint64_t ident;       // identifier characters
   uint64_t start;       // letters not right behind an identifier character: identifier starts
@@ -143,8 +143,8 @@ inline uint64_t StartsBehindDigits(uint64_t letters, const unsigned char* base,
 namespace plain {
 
 // Any processor: a byte at a time.
-__attribute__((always_inline)) inline BlockBits Classify(const unsigned char* p) {
-  BlockBits b{};
+__attribute__((always_inline)) inline GroupBits Classify(const unsigned char* p) {
+  GroupBits b{};
   for (int i = 0; i < 64; ++i) {
     const unsigned char c = p[i];
     const uint64_t bit = uint64_t{1} << i;
@@ -172,8 +172,8 @@ __attribute__((always_inline)) inline BlockBits Classify(const unsigned char* p)
 namespace sse2 {
 
 // SSE2, which every x86-64 processor has: 16 bytes at a time.
-__attribute__((always_inline)) inline BlockBits Classify(const unsigned char* p) {
-  BlockBits b{};
+__attribute__((always_inline)) inline GroupBits Classify(const unsigned char* p) {
+  GroupBits b{};
   for (int lane = 0; lane < 4; ++lane) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
     // Unsigned ranges: x - low is at most high - low.
@@ -221,8 +221,8 @@ __attribute__((always_inline)) inline BlockBits Classify(const unsigned char* p)
 namespace avx2 {
 
 // AVX2, where the processor has it (chosen at run time): 32 bytes at a time.
-__attribute__((always_inline)) inline BlockBits Classify(const unsigned char* p) {
-  BlockBits b{};
+__attribute__((always_inline)) inline GroupBits Classify(const unsigned char* p) {
+  GroupBits b{};
   for (int lane = 0; lane < 2; ++lane) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
     const __m256i fromA =
@@ -295,11 +295,6 @@ bool IsIdentStart(unsigned char c) {
 }
 bool IsIdentChar(unsigned char c) {
   return Classes[c] & CharBit;
-}
-
-void NewPage() {
-  ++PageNo;
-  PageLine = 0;
 }
 
 void LineField::Set(uint32_t number) {

@@ -32,8 +32,6 @@ enum : uint8_t {
   ScanCommentStar = 6,   // inside such a comment, right after a *
 };
 
-inline uint8_t ScanState = ScanText;
-
 // The identifier being read when it runs across the end of a span; its first
 // 255 characters, as written, and its whole length up to that.
 struct IdentText {
@@ -157,8 +155,5 @@ struct SurveyCounts {
 // Surveys the bytes from `p` to `end` (ScanReadSlack readable beyond) into
 // `counts`, kept across consecutive stretches; nothing after a 26.
 void SurveySpan(const unsigned char* p, const unsigned char* end, SurveyCounts& counts);
-
-// PageNo + 1, PageLine 0.
-void NewPage();
 
 }  // namespace Qrf

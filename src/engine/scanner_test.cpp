@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/index.h"
-#include "engine/test_listing.h"
+#include "support/test_listing.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "console/con.h"
 #include "console/files.h"
 #include "console/process.h"
+#include "engine/cmdline.h"
 #include "engine/driver.h"
 #include "engine/runstate.h"
 #include "filesel/compose.h"
@@ -56,14 +57,24 @@ void AskOutputName() {
 }
 
 void SelectFiles() {
+  SettleFiles(NameText(1), NameCount() == 1 ? std::nullopt : std::optional(NameText(2)), false);
+}
+
+bool SettleFiles(const std::string& sourceArg, const std::optional<std::string>& listingArg,
+                 bool oneOfMany) {
   std::string sourceExt = SourceDefaultExt;
   std::string listingExt = ListingDefaultExt;
-  SourceName = Console::ArgText(1);
+  SourceName = sourceArg;
   ComposeName(SourceName, sourceExt);
-  ListingName = Console::ArgCount() == 1 ? SourceName : Console::ArgText(2);
+  ListingName = listingArg ? *listingArg : SourceName;
   SourceName += sourceExt;
-  // A source that can be read is listed, read-only or not.
-  if (!FileReadable(SourceName)) Abort(AbortSourceMissing, SourceName);
+  // A source that can be read is listed, read-only or not. One of many that
+  // is missing is reported and the others are still listed.
+  if (!FileReadable(SourceName)) {
+    if (!oneOfMany) Abort(AbortSourceMissing, SourceName);
+    ReportFailure(AbortSourceMissing, "File \"", SourceName, "\" not found.");
+    return false;
+  }
 
   Console::FileIdentity asked;
   for (bool done = false; !done;) {
@@ -78,12 +89,16 @@ void SelectFiles() {
       AskOutputName();
     } else if (FileExists(ListingName, &asked)) {
       Console::ConWriteNamed("Output file \"", ListingName, "\" exists, Overwrite ? [Y,n,Esc] : ");
-      Beep();
-      // PgDn and Ctrl-C (both 3), Enter, Esc, J, N, Y.
-      const QWgetinp::KeySet answers = QWgetinp::KeySetOf(
-          {QWgetinp::KeyPgDn, QWgetinp::KeyEnter, QWgetinp::KeyEscape, 'J', 'N', 'Y'});
-      const uint8_t key =
-          QWgetinp::GetKey(Console::CursorColumn(), Console::CursorRow(), answers, true);
+      // With --yes the question is answered at once and written as if the
+      // user had answered it; there is no one to ring for.
+      uint8_t key = 'Y';
+      if (!Options().yes) {
+        Beep();
+        // PgDn and Ctrl-C (both 3), Enter, Esc, J, N, Y.
+        const QWgetinp::KeySet answers = QWgetinp::KeySetOf(
+            {QWgetinp::KeyPgDn, QWgetinp::KeyEnter, QWgetinp::KeyEscape, 'J', 'N', 'Y'});
+        key = QWgetinp::GetKey(Console::CursorColumn(), Console::CursorRow(), answers, true);
+      }
       switch (key) {
         case 'N':
           ConWrite("No");
@@ -120,6 +135,7 @@ void SelectFiles() {
   ConEndLine();
   Console::ConWriteNamed("Output file : ", ListingName);
   ConEndLine();
+  return true;
 }
 
 }  // namespace Qrf

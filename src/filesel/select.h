@@ -2,6 +2,8 @@
 // asking the user when the listing exists or cannot be created.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/files.h"
@@ -12,6 +14,13 @@ namespace Qrf {
 // settles the listing name; shows both on the console. Ends the run through
 // Abort when the source is missing or the user breaks off.
 void SelectFiles();
+
+// The same for one source of a run: `sourceArg` as typed (default .PAS),
+// `listingArg` the listing as typed (default .QRF), or none for the listing
+// beside the source. With `oneOfMany`, a source that is missing is
+// reported (ReportFailure) and the answer is false; the run goes on.
+bool SettleFiles(const std::string& sourceArg, const std::optional<std::string>& listingArg,
+                 bool oneOfMany);
 
 // True when the named file can be opened for reading and writing.
 // `identity`, when given, receives the file the name leads to.

@@ -156,13 +156,17 @@ TEST(Negotiation, AReadOnlyListingIsNeverOfferedForOverwriting) {
 }
 
 TEST(Negotiation, AMissingFolderGivesCantOpenAsAnOrdinaryUserToo) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  // As root the run drops to an ordinary user; an ordinary user runs as
+  // itself in a folder it owns but may not write.
+  const bool root = geteuid() == 0;
   ScratchDir dir;
-  chmod(dir.Path().c_str(), 0755);  // readable, not writable, for the ordinary user
   WriteFile(dir / "demo.pas", ThreeLines);
   chmod((dir / "demo.pas").c_str(), 0644);
+  chmod(dir.Path().c_str(), root ? 0755 : 0555);  // not writable for the run
   const auto run =
-      RunQrf({"demo"}, {.directory = dir.Path(), .input = "\x1b", .user = QrfTest::OrdinaryUser});
+      RunQrf({"demo"},
+             {.directory = dir.Path(), .input = "\x1b", .user = root ? QrfTest::OrdinaryUser : -1});
+  chmod(dir.Path().c_str(), 0755);
   EXPECT_EQ(run.status, 253) << run.output;
   EXPECT_TRUE(Holds(run.output, "Can't open \"DEMO.QRF\" for output")) << run.output;
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"demo.pas"});

@@ -175,8 +175,9 @@ TEST_F(DosServiceTest, CountryFillsExactlyTheBufferAtDsDx) {
   EXPECT_EQ(regs.Flags & CarryFlag, 0);
   EXPECT_EQ(regs.BX, 1);
   const CountryBuffer expected = Pc::MakeCountryBuffer(Pc::ReadHostNational());
-  for (uint16_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(*Pc::MemoryAt(Pc::TransferSeg, at + i), expected[i]) << "offset " << i;
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(*Pc::MemoryAt(Pc::TransferSeg, static_cast<uint16_t>(at + i)), expected[i])
+        << "offset " << i;
   EXPECT_EQ(*Pc::MemoryAt(Pc::TransferSeg, at - 1), 0xEE);
   EXPECT_EQ(*Pc::MemoryAt(Pc::TransferSeg, at + 34), 0xEE);
   EXPECT_EQ(*Pc::MemoryAt(Pc::CaseMapSeg, Pc::CaseMapOff), 0xCB);  // RETF

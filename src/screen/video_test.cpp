@@ -68,6 +68,11 @@ struct ModeCase {
   uint16_t shapes[5];  // styles 0 to 4
 };
 
+// A case as gtest shows it: its video mode.
+void PrintTo(const ModeCase& c, std::ostream* os) {
+  *os << "mode " << int(c.mode);
+}
+
 class VideoModeTest : public VideoTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(VideoModeTest, ChoosesScreenAndCursorShapes) {

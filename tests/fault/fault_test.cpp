@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "console/process.h"
 #include "console/textfile.h"
 #include "support/child_run.h"
+#include "support/plain_listing.h"
 #include "support/run_qrf.h"
 
 namespace {
@@ -102,7 +104,7 @@ std::string ManyIdentifiers(int lines) {
 
 // Nothing changed: the earlier listing `name` as it was, and nothing beside
 // it in its folder but `others`.
-std::function<void(const ScratchDir&)> EarlierKept(const std::string& name, Names others) {
+std::function<void(const ScratchDir&)> EarlierKept(const std::string& name, const Names& others) {
   return [name, others](const ScratchDir& dir) {
     EXPECT_EQ(ReadFile(dir / name), Earlier);
     const size_t slash = name.rfind('/');
@@ -116,13 +118,14 @@ std::function<void(const ScratchDir&)> EarlierKept(const std::string& name, Name
 }
 
 // The folder holds exactly `names`.
-std::function<void(const ScratchDir&)> Holds(Names names) {
+std::function<void(const ScratchDir&)> Holds(const Names& names) {
   return [names](const ScratchDir& dir) { EXPECT_EQ(ListDir(dir.Path()), names); };
 }
 
 // The listing `name` is `listing` and the folder holds it beside `others`.
 std::function<void(const ScratchDir&)> Listed(const std::string& name,
-                                              std::function<std::string()> listing, Names others) {
+                                              const std::function<std::string()>& listing,
+                                              const Names& others) {
   return [=](const ScratchDir& dir) {
     EXPECT_TRUE(ReadFile(dir / name) == listing()) << name << " is not the listing expected";
     Names expected = others;
@@ -193,8 +196,8 @@ void BreakWhenAMegabyteIsWritten(ChildRun& run, const ScratchDir& dir) {
   kill(run.Pid(), SIGINT);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderAddressSanitizer = true;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool UnderAddressSanitizer = true;  // or the thread sanitizer
 #else
 constexpr bool UnderAddressSanitizer = false;
 #endif
@@ -260,6 +263,19 @@ const Case Cases[] = {
      },
      {"many"}, {.addressSpaceLimit = 96L << 20}, "y", {}, 203, "\r\nRuntime error 203 at ",
      EarlierKept("MANY.QRF", {"many.pas"})},
+    // A run in threads that cannot get its threads' memory (an arena and a
+    // stack for each, their tables) is a run in one thread: the same
+    // listing, in the 30 MB that one thread needs.
+    {"ThreadsWithoutTheirMemoryListInOne", NoFileSystem,
+     [](const ScratchDir& dir) {
+       if (UnderAddressSanitizer) return std::string("an address-space limit starves the sanitizer");
+       WriteFile(dir / "many.pas", ManyIdentifiers(700000));
+       return std::string();
+     },
+     {"many"}, {.addressSpaceLimit = 256L << 20}, "", {}, 0,
+     "Processed: 700000 Lines (11667 Pages)\r\nQRF Completed.",
+     Listed("MANY.QRF", [] { return QrfTest::ListPlainly(ManyIdentifiers(700000)).text; },
+            {"many.pas"})},
 
     // Sources that are not plain files.
     {"DirectoryAsTheSource", NoFileSystem,
@@ -305,7 +321,7 @@ const Case Cases[] = {
      [](const ScratchDir& dir) { EXPECT_EQ(ListDir(dir / "ro"), Names{}); }},
     {"ReadOnlyListingFolderWithAWritableListing", NoFileSystem,
      [](const ScratchDir& dir) {
-       const std::string unavailable = ReadOnlyFolder(dir);
+       std::string unavailable = ReadOnlyFolder(dir);
        WriteFile(dir / "ro/OUT.QRF", Earlier);
        chmod((dir / "ro/OUT.QRF").c_str(), 0666);
        return unavailable;
@@ -366,7 +382,8 @@ const Case Cases[] = {
        const std::string path = dir / "SOCK";
        if (path.size() >= sizeof address.sun_path) return std::string("folder name too long");
        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-       bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+       EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+           << std::strerror(errno);
        close(fd);
        return DemoSource(dir);
      },

@@ -54,8 +54,15 @@ const SignalRow Signals[] = {
 };
 // clang-format on
 
+// How gtest shows a case's parameters: (SIGINT, the prompt, a pipe).
 void PrintTo(const SignalRow& row, std::ostream* os) {
   *os << "SIG" << row.name;
+}
+void PrintTo(Phase phase, std::ostream* os) {
+  *os << (phase == Phase::Prompt ? "the prompt" : "the listing");
+}
+void PrintTo(Channel channel, std::ostream* os) {
+  *os << (channel == Channel::Pipe ? "a pipe" : "a terminal");
 }
 
 using SignalCase = std::tuple<SignalRow, Phase, Channel>;

@@ -95,8 +95,7 @@ std::string ListInMemory(const std::string& source) {
   Qrf::ResetRunState();
   Check(Console::TextOpenRead(Qrf::Source, "IN.PAS") == 0);
   Check(Console::TextCreate(Qrf::Listing, "OUT.LST") == 0);
-  Qrf::ListingPhase();
-  Qrf::ReportPhase();
+  Qrf::ReportPhase(Qrf::ListingPhase());
   Check(Console::TextClose(Qrf::Listing) == 0);
   Console::TextClose(Qrf::Source);
   QrfTest::UseMemoryFiles(nullptr);

@@ -69,11 +69,7 @@ ChildRun::ChildRun(const std::vector<std::string>& args, const ChildOptions& opt
     SetLimit(RLIMIT_AS, options.addressSpaceLimit);
     DefaultSignals();
     for (int signo : options.ignored) signal(signo, SIG_IGN);
-    if (options.user >= 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(options.user) != 0 || setuid(options.user) != 0))
-      _exit(122);
-    execv(argv[0], argv.data());
-    _exit(121);
+    StartAs(options.user, argv[0], argv.data());
   }
   close(in[0]);
   close(out[1]);

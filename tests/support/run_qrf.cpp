@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -94,15 +95,32 @@ std::string BinaryPath() {
   return binary ? binary : QRF_BINARY_PATH;
 }
 
+void StartAs(int user, const char* binary, char* const argv[]) {
+  if (user < 0) {
+    execv(binary, argv);
+    _exit(121);
+  }
+  const int program = open(binary, O_PATH | O_CLOEXEC);
+  if (program < 0) _exit(121);
+  if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(122);
+  fexecve(program, argv, environ);
+  _exit(121);
+}
+
 RunResult RunQrf(const std::vector<std::string>& args, const RunOptions& options) {
   const std::string binaryPath = BinaryPath();
   const char* binary = binaryPath.c_str();
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+  // Standard error into a file of its own: read once the run has ended, so
+  // a long report can never hold up the run.
+  FILE* errors = options.captureErrors ? std::tmpfile() : nullptr;
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
+    if (errors) dup2(fileno(errors), STDERR_FILENO);
+    if (!options.path.empty()) setenv("PATH", options.path.c_str(), 1);
     close(in[0]), close(in[1]), close(out[0]), close(out[1]);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(120);
     // Every signal at its default action, whatever the test process
@@ -118,14 +136,10 @@ RunResult RunQrf(const std::vector<std::string>& args, const RunOptions& options
                    static_cast<rlim_t>(options.addressSpaceLimit)};
       setrlimit(RLIMIT_AS, &limit);
     }
-    if (options.user >= 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(options.user) != 0 || setuid(options.user) != 0))
-      _exit(122);
     std::vector<char*> argv{const_cast<char*>(binary)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(binary, argv.data());
-    _exit(121);
+    StartAs(options.user, binary, argv.data());
   }
   close(in[0]);
   close(out[1]);
@@ -143,6 +157,12 @@ RunResult RunQrf(const std::vector<std::string>& args, const RunOptions& options
   int status = 0;
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (errors) {
+    std::rewind(errors);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, errors)) > 0;)
+      result.errors.append(buffer, n);
+    std::fclose(errors);
+  }
   return result;
 }
 

@@ -43,6 +43,7 @@ std::vector<std::string> ListDir(const std::string& path);
 struct RunResult {
   int status = -1;     // exit status, or 128 + signal number
   std::string output;  // everything written to standard output
+  std::string errors;  // standard error, with RunOptions::captureErrors
 };
 
 struct RunOptions {
@@ -51,10 +52,19 @@ struct RunOptions {
   long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes (SIGXFSZ at its default)
   long addressSpaceLimit = -1;  // RLIMIT_AS in bytes
   int user = -1;                // run as this user and group id (needs root)
+  bool captureErrors = false;   // standard error into RunResult::errors, not the test's
+  std::string path;             // PATH of the run, when not empty
 };
 
 // A user id that is not root, for runs as an ordinary user (nobody).
 constexpr int OrdinaryUser = 65534;
+
+// In a forked child: runs as `user` (when >= 0, its group too, no others)
+// and starts `binary` with `argv`. The program is opened before the drop and
+// started through that descriptor, so the ordinary user needs no way through
+// the folders above the build (a clone in root's 0700 home). Never returns:
+// exit status 122 when the drop failed, 121 when the start did.
+[[noreturn]] void StartAs(int user, const char* binary, char* const argv[]);
 
 // Runs the qrf program (QRF_BINARY) with `args`, its standard output a pipe.
 RunResult RunQrf(const std::vector<std::string>& args, const RunOptions& options);

@@ -58,8 +58,12 @@ inline Listed ListSource(const std::string& source, bool withReport = true, uint
   CaptureConsole(onTerminal);
   Console::TextOpenRead(Qrf::Source, "IN.PAS");
   Console::TextCreate(Qrf::Listing, "OUT.LST");
-  Qrf::ListingPhase(firstLine);
-  if (withReport) Qrf::ReportPhase();
+  const Qrf::ListingResult listed = Qrf::ListingPhase(firstLine);
+  if (withReport) {
+    Qrf::ReportPhase(listed);
+  } else {
+    Qrf::TakeListingResult(listed);  // the run's counters, as a caller reads them
+  }
   Console::TextClose(Qrf::Listing);
   Console::TextClose(Qrf::Source);
   Console::StopConsole();

@@ -1,0 +1,193 @@
+#include "engine/linestore.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/pages.h"
+
+namespace Qrf {
+namespace {
+
+constexpr unsigned MaxClass = 8;  // blocks of 16 << class bytes: 16 to 4096
+
+// Arenas come from slabs of SlabArenas, each one mapping; where a slab finds
+// no room, an arena alone.
+constexpr size_t SlabArenas = 16;
+
+inline const unsigned char* BlockOf(const unsigned char* inBlock, unsigned cls) {
+  return reinterpret_cast<const unsigned char*>(reinterpret_cast<uintptr_t>(inBlock) &
+                                                ~(uintptr_t{BlockSize(cls)} - 1));
+}
+
+// Base-128, low groups first: the high bit of a byte says that more follow.
+inline unsigned char* PutVarint(unsigned char* p, uint32_t value) {
+  while (value >= 0x80) {
+    *p++ = static_cast<unsigned char>(value | 0x80);
+    value >>= 7;
+  }
+  *p++ = static_cast<unsigned char>(value);
+  return p;
+}
+
+}  // namespace
+
+LineStore::~LineStore() {
+  Clear();
+}
+
+void LineStore::Clear() {
+  for (const auto& [slab, bytes] : slabs_) Console::UnmapPages(slab, bytes);
+  slabs_.clear();
+  slabNext_ = slabEnd_ = nullptr;
+  std::fill(std::begin(next_), std::end(next_), nullptr);
+  std::fill(std::begin(limit_), std::end(limit_), nullptr);
+}
+
+unsigned char* LineStore::NewArena() {
+  if (slabNext_ == slabEnd_) {
+    size_t bytes = SlabArenas * ArenaSize;
+    unsigned char* slab = Console::MapPages(bytes, ArenaSize);
+    if (!slab) {
+      bytes = ArenaSize;
+      slab = Console::MapPages(bytes, ArenaSize);
+    }
+    if (!slab) return nullptr;
+    try {
+      slabs_.push_back({slab, bytes});
+    } catch (...) {
+      Console::UnmapPages(slab, bytes);
+      return nullptr;
+    }
+    slabNext_ = slab;
+    slabEnd_ = slab + bytes;
+  }
+  unsigned char* arena = slabNext_;
+  slabNext_ += ArenaSize;
+  return arena;
+}
+
+unsigned char* LineStore::NewBlock(unsigned cls) {
+  const size_t size = BlockSize(cls);
+  if (next_[cls] == limit_[cls]) {
+    unsigned char* arena = NewArena();
+    if (!arena) return nullptr;
+    arena[0] = static_cast<unsigned char>(cls);
+    next_[cls] = arena + std::max<size_t>(size, 16);  // behind the arena's class byte
+    limit_[cls] = arena + ArenaSize;
+  }
+  unsigned char* block = next_[cls];
+  next_[cls] += size;
+  return block;
+}
+
+unsigned char* LineStore::NewStream(uint32_t smallLetters) {
+  unsigned char* block = NewBlock(0);
+  if (!block) return nullptr;
+  // The first block's header: the letters that were small, and bit 0 set
+  // (a link to an earlier block, which every later block has, is even).
+  const uint64_t header = (uint64_t{smallLetters} << 1) | 1;
+  std::memcpy(block, &header, sizeof header);
+  return block + BlockHeader;
+}
+
+// Near the end of a block: the varint byte by byte, in a new block where
+// this one is full.
+unsigned char* LineStore::AppendSlowly(unsigned char* tail, uint32_t delta) {
+  unsigned char bytes[5];
+  const size_t count = static_cast<size_t>(PutVarint(bytes, delta) - bytes);
+  {
+    const unsigned cls = ClassOf(tail - 1);
+    if (BlockOf(tail - 1, cls) + BlockSize(cls) - tail >= static_cast<ptrdiff_t>(count)) {
+      std::memcpy(tail, bytes, count);
+      return tail + count;
+    }
+  }
+  for (size_t k = 0; k < count; ++k) {
+    const unsigned cls = ClassOf(tail - 1);
+    const unsigned char* block = BlockOf(tail - 1, cls);
+    if (tail == block + BlockSize(cls)) {
+      unsigned char* next = NewBlock(std::min(cls + 1, MaxClass));
+      if (!next) return nullptr;
+      const uint64_t link = reinterpret_cast<uintptr_t>(block);
+      std::memcpy(next, &link, sizeof link);
+      tail = next + BlockHeader;
+    }
+    *tail++ = bytes[k];
+  }
+  return tail;
+}
+
+void PrefetchLines(const unsigned char* lines) {
+  __builtin_prefetch(lines - 1);
+}
+
+void PrefetchEarlierLines(const unsigned char* lines) {
+  const unsigned char* block = BlockOf(lines - 1, ClassOf(lines - 1));
+  uint64_t header;
+  std::memcpy(&header, block, sizeof header);
+  if (!(header & 1)) __builtin_prefetch(reinterpret_cast<const void*>(header));
+}
+
+void LineReader::Start(const unsigned char* lines) {
+  blocks_.clear();
+  tail_ = lines;
+  line_ = 0;
+  pos_ = end_ = nullptr;
+  if (!tail_) return;
+  const unsigned char* block = tail_ - 1;
+  for (;;) {
+    block = BlockOf(block, ClassOf(block));
+    blocks_.push_back(block);
+    uint64_t header;
+    std::memcpy(&header, block, sizeof header);
+    if (header & 1) {
+      smallLetters_ = static_cast<uint32_t>(header >> 1);
+      break;
+    }
+    block = reinterpret_cast<const unsigned char*>(static_cast<uintptr_t>(header));
+  }
+}
+
+bool LineReader::NextBlock() {
+  if (blocks_.empty()) return false;
+  const unsigned char* block = blocks_.back();
+  blocks_.pop_back();
+  pos_ = block + BlockHeader;
+  end_ = blocks_.empty() ? tail_ : block + BlockSize(ClassOf(block));
+  return pos_ != end_ || NextBlock();
+}
+
+bool LineReader::NextSlowly(unsigned char first, uint32_t& line) {
+  uint32_t delta = first & 0x7F;
+  int shift = 7;
+  for (;;) {
+    if (pos_ == end_ && !NextBlock()) return false;
+    const unsigned char byte = *pos_++;
+    delta |= static_cast<uint32_t>(byte & 0x7F) << shift;
+    shift += 7;
+    if (byte < 0x80) break;
+  }
+  line_ += delta;
+  line = line_;
+  return true;
+}
+
+size_t LineReader::Count(const unsigned char* lines) {
+  if (!lines) return 0;
+  // Every varint ends with a byte below 80h.
+  size_t count = 0;
+  const unsigned char* end = lines;
+  const unsigned char* block = lines - 1;
+  for (;;) {
+    block = BlockOf(block, ClassOf(block));
+    for (const unsigned char* p = block + BlockHeader; p < end; ++p) count += *p < 0x80;
+    uint64_t header;
+    std::memcpy(&header, block, sizeof header);
+    if (header & 1) break;
+    block = reinterpret_cast<const unsigned char*>(static_cast<uintptr_t>(header));
+    end = block + BlockSize(ClassOf(block));
+  }
+  return count;
+}
+
+}  // namespace Qrf
