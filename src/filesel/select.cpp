@@ -35,11 +35,7 @@ bool FileReadable(std::string_view name) {
 }
 
 bool CanCreate(std::string_view name) {
-  Console::FileRec f;
-  const bool created = Console::TryCreate(f, name) == Console::IoOk;
-  Console::CloseFile(f);
-  Console::DeleteFile(f);
-  return created;
+  return Console::ProbeCreate(name) == Console::IoOk;
 }
 
 void AskOutputName() {
@@ -51,6 +47,7 @@ void AskOutputName() {
   allowed.set('/');
   ListingName = QWgetinp::EditLine(Console::CursorColumn(), Console::CursorRow(), 65, 1,
                                    OfferedName, allowed);
+  Console::NoteTypedName(ListingName);
   if (QWgetinp::EditLastKey == QWgetinp::KeyEscape) Abort(AbortUserBreak, "");
   ConWrite('\r');
   Console::ConClearToEol();
@@ -64,6 +61,10 @@ bool SettleFiles(const std::string& sourceArg, const std::optional<std::string>&
                  bool oneOfMany) {
   std::string sourceExt = SourceDefaultExt;
   std::string listingExt = ListingDefaultExt;
+  // Looked up as typed first: another user's PROG.PAS is not "prog".
+  Console::ForgetTypedNames();
+  Console::NoteTypedName(sourceArg);
+  if (listingArg) Console::NoteTypedName(*listingArg);
   SourceName = sourceArg;
   ComposeName(SourceName, sourceExt);
   ListingName = listingArg ? *listingArg : SourceName;

@@ -27,8 +27,8 @@ bool SettleFiles(const std::string& sourceArg, const std::optional<std::string>&
 bool FileExists(std::string_view name, Console::FileIdentity* identity = nullptr);
 // True when the named file can be read (a source may be read-only).
 bool FileReadable(std::string_view name);
-// True when the named file can be created; leaves nothing behind and never
-// touches an existing file.
+// True when the named file can be created; makes nothing anyone could see
+// and never touches an existing file.
 bool CanCreate(std::string_view name);
 
 // Prompts for a new listing name with the line editor; Escape aborts.

@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -116,6 +117,24 @@ TEST_F(SharedFolder, APlantedLinkOfAnotherUserIsNeverFollowed) {
   const auto run = QrfTest::RunQrf({"demo", "out"}, {.directory = dir_.Path(), .input = "y\r"});
   EXPECT_NE(run.output.find("Can't open \"OUT.QRF\" for output"), std::string::npos) << run.output;
   ExpectNothingReplaced();
+}
+
+// A link the neighbour planted to a character device (here a terminal whose
+// other side the test holds) is never written into.
+TEST_F(SharedFolder, APlantedLinkToADeviceIsNeverWrittenInto) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string device = ptsname(master);
+  const std::string listing = dir_ / "OUT.QRF";
+  ASSERT_TRUE(AsNeighbour([&] { _exit(symlink(device.c_str(), listing.c_str()) == 0 ? 0 : 1); }));
+  const auto run = QrfTest::RunQrf({"demo", "out"}, {.directory = dir_.Path(), .input = "y\r"});
+  char arrived[4096];
+  const ssize_t n = read(master, arrived, sizeof arrived);
+  EXPECT_LE(n, 0) << std::string(arrived, n > 0 ? static_cast<size_t>(n) : 0);
+  close(master);
+  EXPECT_NE(run.output.find("Can't open \"OUT.QRF\" for output"), std::string::npos) << run.output;
 }
 
 // The race: the neighbour flips OUT.QRF between nothing and a link to the
