@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/con.h"
+#include "console/positioned.h"
 #include "console/spooler.h"
 #include "console/textfile.h"
 #include "engine/cmdline.h"
@@ -34,6 +35,7 @@ void ResetRunState() {
   SourceName.clear();
   ListingName.clear();
   OfferedName.clear();
+  ListingExpected = {};
   LineNo = PageNo = PageLine = TotalLines = TotalPages = 0;
   ScanState = ScanText;
   MaxIdentLen = 0;
@@ -129,7 +131,9 @@ void PrintListing(Console::HeldListing& held) {
 
 void ListFiles() {
   if (Console::TextOpenRead(Source, SourceName)) AbortIo(Source);
-  if (Console::TextCreate(Listing, ListingName)) AbortIo(Listing);
+  Console::ListingExpectation expect = ListingExpected;
+  expect.Source = Console::TextIdentity(Source);
+  if (Console::TextCreate(Listing, ListingName, expect)) AbortIo(Listing);
   if (!ParallelJob(ParallelSettings{})) ReportPhase(ListingPhase());
 
   // On a terminal the summary replaces the text of the report phase; a plain
