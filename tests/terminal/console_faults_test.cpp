@@ -115,4 +115,24 @@ TEST(StalledTerminal, ABreakStillEndsTheRun) {
   }
 }
 
+// Stray keys that arrive at the question in one burst (a paste) ring one
+// tone, not one each; a key typed after the tone rings again.
+TEST(StrayKeys, ABurstAtTheQuestionRingsOnce) {
+  ScratchDir dir;
+  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
+  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  InDirectory inside(dir.Path());
+  VtScreen vt(25, 80);
+  PtyProgram qrf(vt, {QRF_BINARY, "demo"});
+  ASSERT_TRUE(qrf.WaitForKeyWait());
+  ASSERT_TRUE(qrf.WaitUntil([&] { return vt.Bells() == 1; }));  // the question's tone
+  qrf.Type(std::string(200, 'x'));
+  ASSERT_TRUE(qrf.WaitUntil([&] { return vt.Bells() == 2; }));
+  qrf.Type("q");
+  ASSERT_TRUE(qrf.WaitUntil([&] { return vt.Bells() == 3; }));
+  qrf.Type("y");
+  EXPECT_EQ(qrf.WaitForExit(), 0);
+  EXPECT_EQ(vt.Bells(), 3);
+}
+
 }  // namespace
