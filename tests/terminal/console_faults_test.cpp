@@ -187,4 +187,21 @@ TEST(StopAtTheQuestion, BgThenFgDrawsTheScreenOnce) {
   shell.WaitForExit();
 }
 
+// Ctrl-C at the question is the key 3, an answer (Escape, status 253),
+// also while the question's tone still sounds.
+TEST(StopAtTheQuestion, CtrlCDuringItsToneIsAnAnswer) {
+  ScratchDir dir;
+  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
+  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  InDirectory inside(dir.Path());
+  VtScreen vt(25, 80);
+  PtyProgram qrf(vt, {QRF_BINARY, "demo"});
+  // The tone's bell goes out as its 50 ms begin.
+  ASSERT_TRUE(qrf.WaitUntil([&] { return vt.Bells() == 1; }));
+  qrf.Type("\x03");
+  EXPECT_EQ(qrf.WaitForExit(), 253) << testing::PrintToString(qrf.Output());
+  EXPECT_TRUE(OnScreen(vt, "Output file \"DEMO.QRF\" exists, Overwrite ? [Y,n,Esc] : Escape"));
+  EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF"), "earlier");
+}
+
 }  // namespace
