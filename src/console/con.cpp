@@ -367,6 +367,7 @@ void ResetConsole() {
   SetConsoleClock(nullptr);
   ResetKeyboard();
   SetConsoleHooks({});
+  SetOutputBreakCheck(nullptr);
   Pc::ResetPc();
 }
 

@@ -21,7 +21,6 @@
 #include "engine/report.h"
 #include "engine/runstate.h"
 #include "engine/scanner.h"
-#include "pc/fault.h"
 
 namespace Qrf {
 namespace {
@@ -91,6 +90,10 @@ struct MappedOut {
   bool overflow = false;
   int error = 0;
   Buffer buffer;
+  MappedOut() = default;
+  MappedOut(const MappedOut&) = delete;
+  MappedOut& operator=(const MappedOut&) = delete;
+  ~MappedOut() { Console::TextUnmapWindow(window); }
 };
 
 void FlushMapped(ListingOut& out) {
@@ -379,7 +382,8 @@ void MergeRange(const std::vector<std::unique_ptr<Chunk>>& chunks, const std::ve
 // outcome that ends the run in threads.
 class ThreadedRun {
  public:
-  ThreadedRun(uint64_t size, unsigned threads) : size_(size), threads_(threads), crew_(threads) {}
+  ThreadedRun(uint64_t size, unsigned threads)
+      : size_(size), threads_(threads), crew_(StartCrew(threads)) {}
 
   // The source cut into chunks at line starts (at `cuts`, or in equal
   // shares), each with its own buffers.
@@ -660,6 +664,12 @@ Result ParallelRun(const ParallelSettings& settings) {
 
 }  // namespace
 
+Crew StartCrew(unsigned size) {
+  // The threads inherit the signals held back while they start.
+  const Console::SignalsHeldBack held;
+  return Crew(size);
+}
+
 bool ParallelJob(const ParallelSettings& settings) {
   Result result;
   {
@@ -679,7 +689,17 @@ bool ParallelJob(const ParallelSettings& settings) {
     case Outcome::Done:
       return true;
     case Outcome::NoMemory:
-      Pc::RunError(203, "AddRef");
+      // Threads need far more memory than one (an arena and a stack each,
+      // and their tables): the run in one thread, from the start, instead.
+      if (int error = Console::TextSetSize(Listing, 0)) {
+        Listing.Status = Console::IoWriteError;
+        Listing.HostError = error;
+        AbortIo(Listing);
+      }
+      Console::NoteMappedListing({});
+      // What the console showed of the run in threads is given up.
+      if (Console::CursorColumn() != 1) Console::ConWrite('\r');
+      return false;
     case Outcome::ReadError:
       Source.Status = Console::IoReadError;
       Source.HostError = result.error;

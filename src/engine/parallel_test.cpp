@@ -5,10 +5,13 @@
 #include "engine/parallel.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/keyfilter.h"
@@ -126,6 +129,26 @@ TEST(Parallel, SmallSourcesAndPipesStayInOneThread) {
   EXPECT_EQ(ListInThreads("a\r\n", {.threads = 4}), "(not run in threads)");
   EXPECT_EQ(ListInThreads("a\r\n", {.threads = 1, .minimumSize = 0}), "(not run in threads)");
   EXPECT_NE(ListInThreads("a\r\n", {.threads = 2, .minimumSize = 0}), "(not run in threads)");
+}
+
+// The crew's threads take none of the signals meant for the process: their
+// handlers run on the main thread, whose checks act on them, and the flags
+// they set are read where they were written.
+TEST(Parallel, TheCrewsThreadsLeaveTheProcesssSignalsToTheMainThread) {
+  constexpr unsigned Size = 3;
+  sigset_t masks[Size * 4];
+  bool onMain[Size * 4];
+  const auto main = std::this_thread::get_id();
+  Qrf::Crew crew = Qrf::StartCrew(Size);
+  crew.Run(Size * 4, [&](unsigned i) {
+    pthread_sigmask(SIG_BLOCK, nullptr, &masks[i]);
+    onMain[i] = std::this_thread::get_id() == main;
+  });
+  for (unsigned i = 0; i < Size * 4; ++i) {
+    ASSERT_FALSE(onMain[i]);
+    for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT})
+      EXPECT_TRUE(sigismember(&masks[i], signo)) << "item " << i << ", signal " << signo;
+  }
 }
 
 // With a report filter the entries left out are dropped alike, and the
