@@ -247,6 +247,10 @@ void SoundBell() {
   Updated();
 }
 
+bool BellHeard() {
+  return Out().SoundsBell();
+}
+
 uint8_t ConTextAttr() {
   return State().attr;
 }
@@ -367,6 +371,7 @@ void ResetConsole() {
   SetConsoleClock(nullptr);
   ResetKeyboard();
   SetConsoleHooks({});
+  SetOutputBreakCheck(nullptr);
   Pc::ResetPc();
 }
 

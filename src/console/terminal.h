@@ -36,14 +36,28 @@ void GiveBackTerminalFromSignal();
 // (code 3), not a signal. Kept when the terminal is taken again after a stop.
 void SetTerminalKeyWait(bool waiting);
 
+// True unless the terminal of standard input (else of standard output)
+// has another process group than this process's in its foreground: a job
+// sent to the background. True without a terminal.
+bool TerminalInForeground();
+
 // The terminal's erase byte (VERASE), which is the Backspace key; 127 when
 // standard input is not a terminal or has none.
 uint8_t TerminalEraseByte();
 
 // Writes all of `bytes` to standard output, retrying after interruptions.
 // A closed pipe or another write error drops the output: the console never
-// ends a run by itself.
+// ends a run by itself. Once a Ctrl-Break has arrived (SetOutputBreakCheck),
+// a write waits no longer than the output keeps taking bytes: when it
+// takes none for StalledOutputMs (a hung terminal, a stalled link), the rest
+// is dropped, and later writes send only what it takes at once, so the
+// break ends the run however the terminal behaves.
 void WriteStandardOutput(std::string_view bytes);
+constexpr int StalledOutputMs = 200;
+
+// Tells WriteStandardOutput that a Ctrl-Break has arrived (pending, or the
+// run ending by it); the process sets it with its handlers. Null: never.
+void SetOutputBreakCheck(bool (*breakArrived)());
 
 // The size of the terminal of standard output; 24 x 80 when it cannot be
 // told.

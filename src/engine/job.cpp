@@ -1,11 +1,17 @@
 #include "engine/job.h"
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "console/con.h"
+#include "console/positioned.h"
+#include "console/spooler.h"
 #include "console/textfile.h"
+#include "engine/cmdline.h"
 #include "engine/driver.h"
 #include "engine/index.h"
+#include "engine/keyfilter.h"
 #include "engine/parallel.h"
 #include "engine/report.h"
 #include "engine/runstate.h"
@@ -29,6 +35,7 @@ void ResetRunState() {
   SourceName.clear();
   ListingName.clear();
   OfferedName.clear();
+  ListingExpected = {};
   LineNo = PageNo = PageLine = TotalLines = TotalPages = 0;
   ScanState = ScanText;
   MaxIdentLen = 0;
@@ -71,15 +78,62 @@ ListingResult ListingPhase(uint32_t firstLine) {
 }
 
 void ReportPhase(const ListingResult& listed) {
-  EnterReportPhase(listed);
-  WriteReport();
+  // The keys in order; as in threads, those the report's filter leaves out
+  // are dropped, and the column of names is as wide as the longest shown.
+  const std::span<const SortedKey> sorted = Index().TakeSortedKeys();
+  std::vector<SortedKey> shown;
+  ListingResult result = listed;
+  const KeyFilter& filter = ReportFilter();
+  if (filter.Active()) {
+    shown = ShownKeys(sorted, filter);
+    result.longestKey = LongestKey(shown);
+  }
+  EnterReportPhase(result);
+  WriteReport(filter.Active() ? std::span<const SortedKey>(shown) : sorted);
   Listing.FlushBuffer();
   CheckFiles();
 }
 
+namespace {
+
+// The spooler's output, a line at a time, then the outcome.
+void PrintListing(Console::HeldListing& held) {
+  const std::string& printer = Options().printer;
+  if (held.handle < 0) {
+    ReportFailure(AbortPrintFailure, "Can't print \"", ListingName, "\": " + held.reason + ".");
+    return;
+  }
+  const Console::PrintOutcome outcome = Console::PrintHeld(held, printer);
+  size_t start = 0;
+  while (start < outcome.output.size()) {
+    size_t end = outcome.output.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = outcome.output.size();
+    std::string line = outcome.output.substr(start, end - start);
+    // Control characters of the spooler's text would move the console's
+    // cursor behind its back.
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) < 32) c = ' ';
+    if (!line.empty()) {
+      ConWrite(line);
+      ConEndLine();
+    }
+    start = end + 1;
+  }
+  if (!outcome.printed) {
+    ReportFailure(AbortPrintFailure, "Can't print \"", ListingName, "\": " + outcome.reason + ".");
+    return;
+  }
+  Console::ConWriteNamed("Printed     : ", ListingName, printer.empty() ? "" : " on " + printer);
+  ConEndLine();
+}
+
+}  // namespace
+
 void ListFiles() {
   if (Console::TextOpenRead(Source, SourceName)) AbortIo(Source);
-  if (Console::TextCreate(Listing, ListingName)) AbortIo(Listing);
+  Console::ListingExpectation expect = ListingExpected;
+  expect.Source = Console::TextIdentity(Source);
+  if (Console::TextCreate(Listing, ListingName, expect)) AbortIo(Listing);
   if (!ParallelJob(ParallelSettings{})) ReportPhase(ListingPhase());
 
   // On a terminal the summary replaces the text of the report phase; a plain
@@ -89,8 +143,13 @@ void ListFiles() {
   Console::ConClearToEol();
   ConEndLine();
 
+  // Held before the listing is put in place: what is printed is the file
+  // written, whatever its name comes to mean.
+  Console::HeldListing held;
+  if (Options().print) held = Console::HoldForPrinting(Listing);
   if (Console::TextClose(Listing)) AbortIo(Listing);
   Console::TextClose(Source);
+  if (Options().print) PrintListing(held);
 }
 
 }  // namespace Qrf

@@ -103,8 +103,7 @@ void WriteEntry(const SortedKey& key, LineReader& reader, ListingOut& out) {
   entry.End();
 }
 
-void WriteTree(IdentTable& table, ListingOut& out) {
-  const std::span<const SortedKey> keys = table.TakeSortedKeys();
+void WriteKeys(std::span<const SortedKey> keys, ListingOut& out) {
   LineReader reader;
   // The blocks of the keys ahead are fetched while this one is written.
   constexpr size_t Ahead = 16;
@@ -121,12 +120,11 @@ uint64_t EntrySize(uint64_t count) {
   return 1 + MaxIdentLen + count * RefColWidth + 2 * lines + (lines - 1) * (MaxIdentLen + 1);
 }
 
-void WriteReport() {
-  SetReportColumns();
+void WriteReport(std::span<const SortedKey> keys) {
   ListingOut& out = Console::TextOutput(Listing);
   const std::string header = ReportHeader();
   WriteBytes(out, reinterpret_cast<const unsigned char*>(header.data()), header.size());
-  WriteTree(Index(), out);
+  WriteKeys(keys, out);
   const std::string trailer = ReportTrailer();
   WriteBytes(out, reinterpret_cast<const unsigned char*>(trailer.data()), trailer.size());
 }
