@@ -35,8 +35,9 @@ struct ParallelSettings {
   // each 512 KiB of source.
   unsigned threads = 0;
   // Below this size of source the run stays in one thread: measured, the
-  // threads pay from about 1 MB on (docs/PERFORMANCE.md).
-  uint64_t minimumSize = 1u << 20;
+  // threads cost more than they save below about 4 MB, on two cores as on
+  // all (bench/NOTES.md).
+  uint64_t minimumSize = 4u << 20;
   // Test seam: where chunks are cut (each cut moves on to the next line
   // start); empty: in equal shares, one chunk per thread.
   std::vector<uint64_t> cuts;
