@@ -22,16 +22,26 @@ uint8_t TakeKey();
 // Drops every byte that waits.
 void DiscardKeys();
 
-// For the console's start-up: asks the terminal for its cursor style and its
-// device attributes (every terminal answers the second), and reads input
-// until it answered the second or a short while (200 ms) passed. The answers
-// are taken out of the input; keys typed meanwhile stay in the queue.
-// Returns the cursor style (DECSCUSR 0 to 6) the terminal reported, or -1.
-int AskCursorStyle();
+// Asks the terminal the screen is drawn on for its cursor style and its
+// device attributes (every terminal answers the second), once per run, at
+// the first key wait. Nothing is waited for: the answers are taken out of
+// the input as they arrive, keys typed meanwhile stay in the queue, and the
+// reported style (DECSCUSR 0 to 6, or none) goes into the terminal's restore
+// sequence (PrepareTerminalRestore).
+void AskCursorStyle();
+
+// Before the terminal is given back: when the answers are still owed, reads
+// the input until they came or about a second passed, so that a late answer
+// never reaches the shell.
+void SettleTerminalAnswers();
 
 // While a key is awaited (`waiting`), Ctrl-C is a key (code 3), not a
-// signal, and Ctrl-Z is the key 26.
+// signal, and Ctrl-Z is the key 26. Before a wait the key-wait hook runs.
 void SetKeyWait(bool waiting);
+
+// The console's preparation before each key wait (it takes the terminal,
+// opens the dialogue terminal, asks the terminal); null for none.
+void SetKeyWaitHook(void (*hook)());
 
 // Test seam: empties the queue and forgets that the input ended.
 void ResetKeyboard();

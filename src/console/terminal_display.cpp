@@ -34,6 +34,8 @@ constexpr int Columns = ScreenColumns;
 constexpr int Rows = ScreenRows;
 constexpr uint8_t PlainAttr = 0x07;  // light grey on black: the terminal's default colours
 constexpr uint16_t HiddenShapeBit = 0x2000;
+constexpr uint16_t NormalShape = 0x0607;  // the adapter's normal underline cursor
+constexpr int OwnCursor = -1;             // the terminal shows its own cursor style
 
 size_t CellOffset(int column, int row) {
   return static_cast<size_t>(((row - 1) * Columns + (column - 1)) * 2);
@@ -126,6 +128,9 @@ class TerminalDisplay final : public Display {
     // defaults, as the copy below assumes.
     SetPen(PlainAttr);
     out_ += '\n';  // line feed: scrolls at the terminal's bottom
+    // Where a terminal not yet taken still turns it into CR LF, the column
+    // is not known.
+    termColumn_ = 0;
     std::memmove(shown_, shown_ + CellOffset(1, 2), CellOffset(1, Rows));
     for (int column = 1; column <= Columns; ++column) {
       shown_[CellOffset(column, Rows)] = ' ';
@@ -159,6 +164,8 @@ class TerminalDisplay final : public Display {
     consoleRow_ = row;
   }
 
+  void AwaitingKeys() override { keysAwaited_ = true; }
+
   void Sync() override {
     FollowConsoleCursor();
     if (HasChanges()) {
@@ -176,9 +183,10 @@ class TerminalDisplay final : public Display {
     out_.clear();
   }
 
+  // The cursor style goes back only when the run showed a shape of its own.
   void Restore() override {
     if (linuxConsole_)
-      out_ += LinuxConsoleResetSequence;
+      out_ += shapeShown_ ? LinuxConsoleResetSequence : RestoreWithoutStyle;
     else
       out_ += TerminalRestoreSequence();  // the cursor style too, as the terminal had it
     ForgetTerminalState();
@@ -227,10 +235,13 @@ class TerminalDisplay final : public Display {
     ttyRow_ = consoleRow_;
   }
 
+  // After a restore the terminal shows its own cursor again.
   void ForgetTerminalState() {
     pen_ = -1;
-    cursorForm_ = -1;
+    cursorForm_ = OwnCursor;
     cursorHidden_ = false;
+    if (shapeShown_) NoteCursorShapeChanged(false);
+    shapeShown_ = false;
   }
 
   // Relative motion to emulated row `row` (on the terminal: topRow_ to 25).
@@ -339,7 +350,12 @@ class TerminalDisplay final : public Display {
       return;
     }
     const int form = CursorForm(shape);
-    if (form != cursorForm_) {
+    // Until a key is awaited the PC's normal cursor is the terminal's own:
+    // a run that awaits no key and sets no other shape sends none.
+    const bool own = cursorForm_ == OwnCursor && form == CursorForm(NormalShape) && !keysAwaited_;
+    if (!own && form != cursorForm_) {
+      if (!shapeShown_) NoteCursorShapeChanged(true);
+      shapeShown_ = true;
       if (linuxConsole_) {
         out_ += "\x1b[?";  // the Linux console's cursor type: CSI ? n c
         out_ += std::to_string(form);
@@ -376,8 +392,10 @@ class TerminalDisplay final : public Display {
   int topRow_ = Rows;
   // What the terminal was last told: -1 for nothing yet.
   int pen_ = -1;
-  int cursorForm_ = -1;
+  int cursorForm_ = OwnCursor;
   bool cursorHidden_ = false;
+  bool shapeShown_ = false;   // a DECSCUSR (or the Linux console's shape) was sent
+  bool keysAwaited_ = false;  // a key has been awaited: the cursor's shape matters
 };
 
 }  // namespace
@@ -388,7 +406,7 @@ std::unique_ptr<Display> NewTerminalDisplay(const TerminalSetup& setup) {
 
 std::unique_ptr<Display> NewTerminalDisplay() {
   const TerminalSize size = QueryTerminalSize();
-  return NewTerminalDisplay(TerminalSetup{.write = WriteStandardOutput,
+  return NewTerminalDisplay(TerminalSetup{.write = WriteDrawnTerminal,
                                           .rows = size.rows,
                                           .columns = size.columns,
                                           .linuxConsole = TerminalIsLinuxConsole()});
