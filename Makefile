@@ -8,7 +8,7 @@ DESTDIR ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps test test-asan fuzz format-check tidy demo bench install uninstall clean
+.PHONY: all deps test test-asan test-tsan fuzz format-check tidy demo bench install uninstall clean
 
 # Each recipe runs its steps in order: tools/deps.sh for the tiers it needs
 # (build, test, fuzz, bench, format), then the configure, then the build, so
@@ -48,6 +48,18 @@ test-asan:
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS); status=$$?; \
 	  tools/skipped.sh build-asan; exit $$status
+
+# The engine's tests (the run in threads and its crew among them) and every
+# signal test under ThreadSanitizer (the tsan preset, in build-tsan): the
+# first data race ends the test that meets it.
+TSAN_RUN = TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
+test-tsan:
+	@tools/deps.sh build test
+	cmake --preset tsan >/dev/null
+	cmake --build build-tsan
+	@$(TSAN_RUN) -L '^engine$$'; engine=$$?; \
+	  $(TSAN_RUN) -R 'Signal'; signals=$$?; \
+	  tools/skipped.sh build-tsan; test $$engine = 0 && test $$signals = 0
 
 # Every libFuzzer target for FUZZ_SECONDS each, from its seed corpus in
 # tests/fuzz/<target>/ (copied, so the seeds stay as committed); findings are
@@ -103,4 +115,4 @@ uninstall:
 	rm -f "$(DESTDIR)$(PREFIX)/bin/qrf" "$(DESTDIR)$(PREFIX)/share/man/man1/qrf.1"
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench build-asan build-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench build-asan build-tsan build-fuzz

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A slow, plain model of the listing, for cross-checking the tool on large
-real sources: python3 tools/reference_listing.py SOURCE > expected.
+real sources: python3 tools/reference_listing.py [--exclude=A,B] [--only=C,D]
+SOURCE > expected (the options leave identifiers out of the entries).
 
 It follows the rules directly, one character at a time, with a dictionary
 and a sort in place of the tree.
@@ -34,8 +35,25 @@ def lines_of(data):
         i = j + 1
 
 
+def keys_of(words):
+    """The index keys of a comma-separated list of identifiers."""
+    return {upper(w.encode("latin-1")[:20]) for w in words.split(",") if w}
+
+
 def main():
-    data = open(sys.argv[1], "rb").read()
+    # --exclude=A,B and --only=C,D leave identifiers out of the entries, as
+    # the program's --exclude and --only do with their list files.
+    args = sys.argv[1:]
+    excluded, only = set(), None
+    while args and args[0].startswith("--"):
+        name, _, value = args.pop(0).partition("=")
+        if name == "--exclude":
+            excluded |= keys_of(value)
+        elif name == "--only":
+            only = (only or set()) | keys_of(value)
+        else:
+            sys.exit("unknown option " + name)
+    data = open(args[0], "rb").read()
     out = sys.stdout.buffer
     index, first, maxlen = {}, {}, 0
     state, ident, line_no = 0, b"", 0
@@ -77,6 +95,9 @@ def main():
         if state == 1:
             end_ident(ident)
             state = 0
+    shown = [k for k in index if k not in excluded and (only is None or k in only)]
+    index = {k: index[k] for k in shown}
+    maxlen = max((len(k) for k in shown), default=0)
     width = len(str(line_no)) + 1
     per_line = (79 - maxlen) // width
     out.write(b"\r\n\r\n --- Cross Reference listing\r\n\r\n")

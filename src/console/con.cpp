@@ -460,6 +460,7 @@ void ResetConsole() {
   SetConsoleClock(nullptr);
   ResetKeyboard();
   SetConsoleHooks({});
+  SetOutputBreakCheck(nullptr);
   Pc::ResetPc();
 }
 

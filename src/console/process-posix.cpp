@@ -18,7 +18,8 @@ namespace Console {
 namespace {
 
 struct ProcessState {
-  bool ending = false;  // an end is under way: no further check acts
+  bool ending = false;       // an end is under way: no further check acts
+  bool breakEnding = false;  // the end is a Ctrl-Break's
   ConsoleHooks consoleHooks;
 };
 
@@ -37,9 +38,13 @@ constexpr int MaxUnfinished = 4;
 constexpr size_t MaxPath = 4096;
 char unfinished[MaxUnfinished][MaxPath];
 
-volatile sig_atomic_t breakSignal = 0;
-volatile sig_atomic_t stopSignal = 0;  // SIGTSTP: stop at the next check
-volatile sig_atomic_t continued = 0;   // SIGCONT: the terminal may have changed meanwhile
+// The flags a handler sets and a check reads: atomic, because the handler
+// may run on another thread than the check (lock-free, so a handler may
+// touch them).
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> breakSignal{0};
+std::atomic<int> stopSignal{0};  // SIGTSTP: stop at the next check
+std::atomic<int> continued{0};   // SIGCONT: the terminal may have changed meanwhile
 
 void Run(void (*hook)()) {
   if (hook) hook();
@@ -71,6 +76,12 @@ constexpr int FatalSignals[] = {
 
 void OnBreakSignal(int signo) {
   breakSignal = signo;
+}
+
+// For the console's writes: a Ctrl-Break waits to be acted on, or the run
+// is ending by one.
+bool BreakArrived() {
+  return breakSignal != 0 || State().breakEnding;
 }
 
 void Handle(int signo, void (*handler)(int), bool blockAll = false) {
@@ -230,6 +241,20 @@ void InstallProcessHandlers() {
   signal(SIGXFSZ, SIG_IGN);
   std::set_new_handler(OnMemoryExhausted);
   Pc::SetWaitInterruptHook(CheckBreak);
+  SetOutputBreakCheck(BreakArrived);
+}
+
+SignalsHeldBack::SignalsHeldBack() {
+  static_assert(sizeof(sigset_t) <= sizeof saved_ && alignof(sigset_t) <= 8);
+  sigset_t held;
+  sigfillset(&held);
+  for (int signo : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT})
+    sigdelset(&held, signo);
+  pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(saved_));
+}
+
+SignalsHeldBack::~SignalsHeldBack() {
+  pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr);
 }
 
 bool BreakPending() {
@@ -255,6 +280,7 @@ void CheckBreak() {
 
 void EndAsBreak() {
   State().ending = true;
+  State().breakEnding = true;
   Run(State().consoleHooks.breakReport);
   EndProcess(-1);
 }

@@ -76,6 +76,24 @@ bool BreakPending();
 // status 255.
 [[noreturn]] void EndAsBreak();
 
+// While it lives, the calling thread takes none of the signals that the
+// process's handlers act on (Ctrl-Break, stops, and every other one sent to
+// the process); threads started meanwhile inherit that and keep it, so such
+// a signal reaches a thread that checks for it (the main thread). The
+// faults of a thread itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP,
+// SIGSYS, SIGABRT) still reach that thread. The calling thread has its
+// signals back when it ends.
+class SignalsHeldBack {
+ public:
+  SignalsHeldBack();
+  ~SignalsHeldBack();
+  SignalsHeldBack(const SignalsHeldBack&) = delete;
+  SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
+
+ private:
+  alignas(8) unsigned char saved_[128];  // the thread's signal mask before
+};
+
 // Files that exist only while they are being written: removed by every end of
 // the process that comes before they are finished (ForgetUnfinishedFile).
 void RegisterUnfinishedFile(const std::string& hostPath);

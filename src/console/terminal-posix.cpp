@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -241,8 +242,66 @@ void SetTerminalKeyWait(bool waiting) {
   SetAttributes(STDIN_FILENO, TCSANOW, now);
 }
 
+namespace {
+
+bool (*outputBreak)() = nullptr;
+bool outputStalled = false;  // after a break, the output took nothing for StalledOutputMs
+
+// Standard output opened again, never blocking, when it is a terminal or a
+// pipe (which have no file offset to lose); else -1.
+int OwnNonBlockingOutput() {
+  struct stat st {};
+  if (fstat(STDOUT_FILENO, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) return -1;
+  return open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+// A write after a break: what standard output takes, through a descriptor
+// of its own that never blocks, waiting for room at most StalledOutputMs at
+// a time and not at all once the output stalled.
+void WriteAfterBreak(std::string_view bytes) {
+  const int own = OwnNonBlockingOutput();
+  const int fd = own >= 0 ? own : STDOUT_FILENO;
+  while (!bytes.empty()) {
+    pollfd room{fd, POLLOUT, 0};
+    const int ready = poll(&room, 1, outputStalled ? 0 : StalledOutputMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      outputStalled = true;
+      break;
+    }
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0)
+      bytes.remove_prefix(static_cast<size_t>(n));
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+      break;
+  }
+  if (own >= 0) close(own);
+}
+
+}  // namespace
+
+void SetOutputBreakCheck(bool (*breakArrived)()) {
+  outputBreak = breakArrived;
+  outputStalled = false;
+}
+
 void WriteStandardOutput(std::string_view bytes) {
-  WriteAll(STDOUT_FILENO, bytes);
+  while (!bytes.empty()) {
+    // A write blocked on a terminal that stopped reading returns for the
+    // break's signal (no SA_RESTART); retried, it would block again.
+    if (outputBreak && outputBreak()) {
+      WriteAfterBreak(bytes);
+      return;
+    }
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
 }
 
 bool OpenDialogueTerminal() {
@@ -269,7 +328,10 @@ void WriteDialogueTerminal(std::string_view bytes) {
 }
 
 void WriteDrawnTerminal(std::string_view bytes) {
-  WriteAll(drawnFd, bytes);
+  if (drawnFd == STDOUT_FILENO)
+    WriteStandardOutput(bytes);
+  else
+    WriteAll(drawnFd, bytes);
 }
 
 }  // namespace Console

@@ -59,8 +59,17 @@ uint8_t TerminalEraseByte();
 
 // Writes all of `bytes` to standard output, retrying after interruptions.
 // A closed pipe or another write error drops the output: the console never
-// ends a run by itself.
+// ends a run by itself. Once a Ctrl-Break has arrived (SetOutputBreakCheck),
+// a write waits no longer than the output keeps taking bytes: when it
+// takes none for StalledOutputMs (a hung terminal, a stalled link), the rest
+// is dropped, and later writes send only what it takes at once, so the
+// break ends the run however the terminal behaves.
 void WriteStandardOutput(std::string_view bytes);
+constexpr int StalledOutputMs = 200;
+
+// Tells WriteStandardOutput that a Ctrl-Break has arrived (pending, or the
+// run ending by it); the process sets it with its handlers. Null: never.
+void SetOutputBreakCheck(bool (*breakArrived)());
 
 // The dialogue terminal: when standard output is not a terminal but
 // standard input is the process's controlling terminal, that terminal

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "console/files.h"
 #include "console/folders.h"
 #include "console/process.h"
 #include "console/terminal.h"
+#include "console/textfile.h"
 #include "engine/driver.h"
+#include "engine/keyfilter.h"
 #include "engine/runstate.h"
+#include "engine/standard.h"
 
 namespace Qrf {
 namespace {
@@ -37,6 +41,17 @@ const Option OptionTable[] = {
      [](RunOptions& o, std::string_view v, bool) {
        o.hasDirectory = true;
        o.directory = std::string(v);
+     }},
+    {'x', "exclude", Value::Required, "FILE", "leave the identifiers listed in FILE out",
+     [](RunOptions& o, std::string_view v, bool) { o.excludeLists.emplace_back(v); }},
+    {'o', "only", Value::Required, "FILE", "cross-reference only the identifiers in FILE",
+     [](RunOptions& o, std::string_view v, bool) { o.onlyLists.emplace_back(v); }},
+    {'s', "no-standard", Value::None, "", "leave out the System unit's standard identifiers",
+     [](RunOptions& o, std::string_view, bool) { o.noStandard = true; }},
+    {'P', "print", Value::Optional, "PRINTER", "hand each listing to lp (-d PRINTER)",
+     [](RunOptions& o, std::string_view v, bool hasValue) {
+       o.print = true;
+       o.printer = hasValue ? std::string(v) : std::string();
      }},
 };
 
@@ -101,6 +116,40 @@ std::string OptionColumn(const Option& option) {
 [[noreturn]] void RefuseCommandLine(const std::string& message) {
   Console::WriteStandardError("qrf: " + message + "; see 'qrf --help'.\n");
   Console::EndProcess(AbortUsage);
+}
+
+// The whole text of a list file, or the host's reason why it cannot be read.
+bool ReadListFile(const std::string& name, std::string& text, std::string& reason) {
+  Console::TextFile file;
+  if (Console::TextOpenRead(file, name) != 0) {
+    reason = Console::HostReason(file.HostError);
+    return false;
+  }
+  for (;;) {
+    const auto span = Console::TextPeek(file);
+    if (span.empty()) break;
+    text.append(reinterpret_cast<const char*>(span.data()), span.size());
+    Console::TextConsume(file, span.size());
+  }
+  const bool failed = file.Status != 0;
+  if (failed) reason = Console::HostReason(file.HostError);
+  Console::TextClose(file);
+  return !failed;
+}
+
+void ReadLists(const std::vector<std::string>& names, std::vector<SortedKey>& keys) {
+  for (const std::string& name : names) {
+    std::string text, reason;
+    if (!ReadListFile(name, text, reason)) {
+      Console::WriteStandardError("qrf: can't read the list file '" + name + "': " + reason +
+                                  ".\n");
+      Console::EndProcess(AbortUsage);
+    }
+    if (!AddIdentifierList(text, keys, reason)) {
+      Console::WriteStandardError("qrf: list file '" + name + "', " + reason + ".\n");
+      Console::EndProcess(AbortUsage);
+    }
+  }
 }
 
 }  // namespace
@@ -224,7 +273,8 @@ std::string HelpText() {
       "  253  Escape at the overwrite question or in the name editor\n"
       "  252  reading a source or writing a listing failed\n"
       "  251  a source has more lines than a line number holds\n"
-      "  250  a wrong command line: an unknown option, a missing value\n"
+      "  250  a wrong command line, or a list file that cannot be read\n"
+      "  249  the print spooler is missing or failed (the listing is kept)\n"
       "  201, 202, 203  a run-time error\n"
       "With many sources the status is that of the first failure.\n";
   return text;
@@ -263,6 +313,12 @@ void TakeCommandLine() {
   if (ManySources(options) && (options.hasDirectory || !folder.empty()) &&
       !Console::IsFolder(folder))
     RefuseCommandLine(Quoted(folder) + " is not a folder, and many sources need one");
+  ResetReportFilter();
+  KeyFilter& filter = ReportFilter();
+  ReadLists(options.excludeLists, filter.excluded);
+  ReadLists(options.onlyLists, filter.only);
+  filter.onlyGiven = !options.onlyLists.empty();
+  if (options.noStandard) AddIdentifiers(StandardIdentifiers, filter.excluded);
 }
 
 int NameCount() {

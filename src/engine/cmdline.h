@@ -21,8 +21,13 @@ struct RunOptions {
   bool yes = false;   // -y: the overwrite question answered Yes
   bool each = false;  // -e: every name is a source
   bool hasDirectory = false;
-  std::string directory;           // -d DIR: the folder of the listings of many sources
-  std::vector<std::string> names;  // the words after the options
+  std::string directory;                  // -d DIR: the folder of the listings of many sources
+  std::vector<std::string> excludeLists;  // -x FILE, in order
+  std::vector<std::string> onlyLists;     // -o FILE, in order
+  bool noStandard = false;                // -s: the System unit's standard identifiers left out
+  bool print = false;                     // -P: each listing handed to the print spooler
+  std::string printer;                    // -P's PRINTER; empty: the spooler's default
+  std::vector<std::string> names;         // the words after the options
 };
 
 // The options of this run, as TakeCommandLine left them.
@@ -65,7 +70,13 @@ std::string VersionText();
 // line is one line on standard error naming the trouble and pointing to
 // --help (status 250, AbortUsage): among them a listing name for many
 // sources that is not a folder. Nothing is opened before the command line is
-// known to be right.
+// known to be right. Then the list files of -x and -o are read into the
+// report's filter (keyfilter.h); one that cannot be read, or that holds a
+// word that is no identifier, is named on standard error with the host's
+// reason or the word (status 250), before anything else is opened. Then the list files of -x and -o
+// are read into the report's filter (keyfilter.h); one that cannot be read, or that holds a word
+// that is no identifier, is named on standard error with the host's reason or the word (status
+// 250), before anything else is opened.
 void TakeCommandLine();
 
 // The names after the options: their number and name `index` (from 1), or

@@ -3,6 +3,7 @@
 #include "engine/cmdline.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -112,6 +113,32 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputWithStatusZero) {
   EXPECT_TRUE(ListDir(dir.Path()).empty());
 }
 
+// The manual page and the README name every option the help names, each
+// with its letter, and every exit status the help gives.
+TEST(CommandLine, TheManualPageAndTheReadmeListWhatTheHelpLists) {
+  const std::string manual = QrfTest::ReadFile(QrfTest::SourceDir() + "/docs/qrf.1");
+  const std::string readme = QrfTest::ReadFile(QrfTest::SourceDir() + "/README.md");
+  const std::string help = Qrf::HelpText();
+  for (std::string_view name : Qrf::LongOptionNames()) {
+    // "-x, --exclude" in the help gives the letter.
+    const size_t at = help.find(", --" + std::string(name));
+    ASSERT_NE(at, std::string::npos) << name;
+    const char letter = help[at - 1];
+    std::string manualName;
+    for (char c : "--" + std::string(name)) manualName += c == '-' ? "\\-" : std::string(1, c);
+    EXPECT_NE(manual.find(".BR \\-" + std::string(1, letter) + " \", \" " + manualName),
+              std::string::npos)
+        << name;
+    EXPECT_NE(readme.find("`-" + std::string(1, letter)), std::string::npos) << name;
+    EXPECT_NE(readme.find("`--" + std::string(name)), std::string::npos) << name;
+  }
+  for (const char* status : {"255", "254", "253", "252", "251", "250", "249"}) {
+    EXPECT_NE(help.find("  " + std::string(status) + "  "), std::string::npos) << status;
+    EXPECT_NE(manual.find(".B " + std::string(status) + "\n"), std::string::npos) << status;
+    EXPECT_NE(readme.find("| " + std::string(status) + " |"), std::string::npos) << status;
+  }
+}
+
 // A usage error: one line on standard error naming the trouble and pointing
 // to --help, status 250, nothing on standard output and no file touched.
 void ExpectUsageError(const Words& args, const std::string& message,
@@ -141,6 +168,35 @@ TEST(CommandLine, UsageErrorsOpenNothing) {
                    {"a.pas", "x.lst"});
   ExpectUsageError({"-ed", "nowhere", "a"}, "'nowhere' is not a folder, and many sources need one",
                    {"a.pas"});
+}
+
+// A list file that cannot be read, or holds a word that is no identifier:
+// named on standard error before anything else is opened.
+TEST(CommandLine, AListFileThatCannotBeReadIsNamed) {
+  struct Case {
+    Words args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"-x", "missing.lst", "demo"},
+       "qrf: can't read the list file 'missing.lst': No such file or directory.\n"},
+      {{"--only=folder", "demo"}, "qrf: can't read the list file 'folder': Is a directory.\n"},
+      {{"-x", "good.lst", "-x", "bad.lst", "demo"},
+       "qrf: list file 'bad.lst', line 2: \"x.y\" is not an identifier.\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile(dir / "demo.pas", "program p;\r\n");
+    WriteFile(dir / "good.lst", "a b c\r\n");
+    WriteFile(dir / "bad.lst", "a\r\nx.y\r\n");
+    mkdir((dir / "folder").c_str(), 0755);
+    const auto before = ListDir(dir.Path());
+    const auto run = RunQrf(c.args, {.directory = dir.Path(), .captureErrors = true});
+    EXPECT_EQ(run.status, 250) << testing::PrintToString(c.args);
+    EXPECT_EQ(run.errors, c.error);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(ListDir(dir.Path()), before);
+  }
 }
 
 TEST(CommandLine, ValuesComeInEveryGnuForm) {

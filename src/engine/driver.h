@@ -10,7 +10,7 @@
 namespace Qrf {
 
 // Codes of Abort; the exit status is the low 8 bits (255, 254, 253, 252,
-// 251, 250).
+// 251, 250, 249).
 inline constexpr int16_t AbortNoArguments = -1;
 inline constexpr int16_t AbortSourceMissing = -2;
 inline constexpr int16_t AbortUserBreak = -3;
@@ -18,11 +18,14 @@ inline constexpr int16_t AbortIoFailure = -4;
 inline constexpr int16_t AbortSourceTooLong = -5;
 // A wrong command line (cmdline.h); ends the run before the console starts.
 inline constexpr int16_t AbortUsage = -6;
+// The print spooler missing or failing (--print); the listing is kept and
+// the run goes on.
+inline constexpr int16_t AbortPrintFailure = -7;
 
 // The code of the first failure that did not end the run (a source of many
-// that was not found); 0 while there is none. Finish and Abort end the
-// process with it when it is set, so a run of many sources ends with the
-// status of its first failure.
+// that was not found, a listing the spooler did not take); 0 while there is none. Finish and Abort
+// end the process with it when it is set, so a run of many sources ends with the status of its
+// first failure.
 int16_t FirstFailure();
 void NoteFailure(int16_t code);
 void ResetFailures();

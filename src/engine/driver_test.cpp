@@ -251,7 +251,8 @@ TEST(Run, AFailedReadEndsTheRun) {
   EXPECT_TRUE(ListDir(dir.Path()).empty());
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+// An address-space limit starves the sanitizers' shadow memory.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(Run, RunningOutOfMemoryIsARunTimeError) {
   ScratchDir dir;
   std::string source;

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "console/con.h"
+#include "console/spooler.h"
 #include "console/textfile.h"
+#include "engine/cmdline.h"
 #include "engine/driver.h"
 #include "engine/index.h"
 #include "engine/parallel.h"
@@ -77,6 +79,41 @@ void ReportPhase(const ListingResult& listed) {
   CheckFiles();
 }
 
+namespace {
+
+// The spooler's output, a line at a time, then the outcome.
+void PrintListing(Console::HeldListing& held) {
+  const std::string& printer = Options().printer;
+  if (held.handle < 0) {
+    ReportFailure(AbortPrintFailure, "Can't print \"", ListingName, "\": " + held.reason + ".");
+    return;
+  }
+  const Console::PrintOutcome outcome = Console::PrintHeld(held, printer);
+  size_t start = 0;
+  while (start < outcome.output.size()) {
+    size_t end = outcome.output.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = outcome.output.size();
+    std::string line = outcome.output.substr(start, end - start);
+    // Control characters of the spooler's text would move the console's
+    // cursor behind its back.
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) < 32) c = ' ';
+    if (!line.empty()) {
+      ConWrite(line);
+      ConEndLine();
+    }
+    start = end + 1;
+  }
+  if (!outcome.printed) {
+    ReportFailure(AbortPrintFailure, "Can't print \"", ListingName, "\": " + outcome.reason + ".");
+    return;
+  }
+  Console::ConWriteNamed("Printed     : ", ListingName, printer.empty() ? "" : " on " + printer);
+  ConEndLine();
+}
+
+}  // namespace
+
 void ListFiles() {
   if (Console::TextOpenRead(Source, SourceName)) AbortIo(Source);
   if (Console::TextCreate(Listing, ListingName)) AbortIo(Listing);
@@ -89,8 +126,13 @@ void ListFiles() {
   Console::ConClearToEol();
   ConEndLine();
 
+  // Held before the listing is put in place: what is printed is the file
+  // written, whatever its name comes to mean.
+  Console::HeldListing held;
+  if (Options().print) held = Console::HoldForPrinting(Listing);
   if (Console::TextClose(Listing)) AbortIo(Listing);
   Console::TextClose(Source);
+  if (Options().print) PrintListing(held);
 }
 
 }  // namespace Qrf

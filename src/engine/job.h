@@ -26,7 +26,9 @@ void ReportPhase(const ListingResult& listed);
 
 // Opens the source and creates the listing named by SourceName and
 // ListingName, lists the source, writes the report, prints the summary and
-// closes both. A failed read or write ends the run through AbortIo.
+// closes both; with --print, hands the finished listing to the print
+// spooler (a failure there is reported and noted, and the listing stays).
+// A failed read or write ends the run through AbortIo.
 void ListFiles();
 
 }  // namespace Qrf

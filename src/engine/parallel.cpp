@@ -17,10 +17,10 @@
 #include "engine/crew.h"
 #include "engine/driver.h"
 #include "engine/index.h"
+#include "engine/keyfilter.h"
 #include "engine/report.h"
 #include "engine/runstate.h"
 #include "engine/scanner.h"
-#include "pc/fault.h"
 
 namespace Qrf {
 namespace {
@@ -77,6 +77,7 @@ struct Chunk {
   // Its index, then its keys in order.
   IdentTable table{IdentTable::OnNoMemory::Note};
   std::span<const SortedKey> keys;  // in the table's slots
+  std::vector<SortedKey> shown;     // with a report filter: the keys it shows
   Trouble trouble;
 };
 
@@ -89,6 +90,10 @@ struct MappedOut {
   bool overflow = false;
   int error = 0;
   Buffer buffer;
+  MappedOut() = default;
+  MappedOut(const MappedOut&) = delete;
+  MappedOut& operator=(const MappedOut&) = delete;
+  ~MappedOut() { Console::TextUnmapWindow(window); }
 };
 
 void FlushMapped(ListingOut& out) {
@@ -377,7 +382,8 @@ void MergeRange(const std::vector<std::unique_ptr<Chunk>>& chunks, const std::ve
 // outcome that ends the run in threads.
 class ThreadedRun {
  public:
-  ThreadedRun(uint64_t size, unsigned threads) : size_(size), threads_(threads), crew_(threads) {}
+  ThreadedRun(uint64_t size, unsigned threads)
+      : size_(size), threads_(threads), crew_(StartCrew(threads)) {}
 
   // The source cut into chunks at line starts (at `cuts`, or in equal
   // shares), each with its own buffers.
@@ -518,6 +524,16 @@ Result ThreadedRun::ListChunks() {
   listed_.pages = (listed_.lines + LinesPerPage - 1) / LinesPerPage;
   for (const auto& c : chunks_)
     listed_.longestKey = std::max(listed_.longestKey, c->table.MaxKeyLen());
+  // As in one thread: the keys the report's filter leaves out are dropped,
+  // and the column of names is as wide as the longest shown.
+  if (const KeyFilter& filter = ReportFilter(); filter.Active()) {
+    listed_.longestKey = 0;
+    for (auto& c : chunks_) {
+      c->shown = ShownKeys(c->keys, filter);
+      c->keys = c->shown;
+      listed_.longestKey = std::max(listed_.longestKey, LongestKey(c->keys));
+    }
+  }
   listed_.scanState = endState_ == ScanIdent ? uint8_t{ScanText} : endState_;
   return result;
 }
@@ -648,6 +664,12 @@ Result ParallelRun(const ParallelSettings& settings) {
 
 }  // namespace
 
+Crew StartCrew(unsigned size) {
+  // The threads inherit the signals held back while they start.
+  const Console::SignalsHeldBack held;
+  return Crew(size);
+}
+
 bool ParallelJob(const ParallelSettings& settings) {
   Result result;
   {
@@ -667,7 +689,17 @@ bool ParallelJob(const ParallelSettings& settings) {
     case Outcome::Done:
       return true;
     case Outcome::NoMemory:
-      Pc::RunError(203, "AddRef");
+      // Threads need far more memory than one (an arena and a stack each,
+      // and their tables): the run in one thread, from the start, instead.
+      if (int error = Console::TextSetSize(Listing, 0)) {
+        Listing.Status = Console::IoWriteError;
+        Listing.HostError = error;
+        AbortIo(Listing);
+      }
+      Console::NoteMappedListing({});
+      // What the console showed of the run in threads is given up.
+      if (Console::CursorColumn() != 1) Console::ConWrite('\r');
+      return false;
     case Outcome::ReadError:
       Source.Status = Console::IoReadError;
       Source.HostError = result.error;

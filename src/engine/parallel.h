@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/crew.h"
+
 namespace Qrf {
 
 struct ParallelSettings {
@@ -37,12 +39,18 @@ struct ParallelSettings {
   std::vector<uint64_t> cuts;
 };
 
+// The crew of a run in threads: `size` threads that take none of the
+// signals meant for the process (Ctrl-Break, stops), so that the handlers
+// run on the main thread, whose checks act on them.
+Crew StartCrew(unsigned size);
+
 // Lists Source into Listing and appends the report, in several threads.
 // False, with nothing read or written, where the run does not suit: a
 // source or listing that is not a regular file, a source below the minimum
-// size, a single processor, a file system without the room. A failed read
-// or write ends the run through AbortIo, memory exhausted through the
-// run-time error report.
+// size, a single processor, a file system without the room. False too, the
+// listing emptied again, where the threads cannot get their memory: the run
+// in one thread, which needs far less, then does the work. A failed read or
+// write ends the run through AbortIo.
 bool ParallelJob(const ParallelSettings& settings);
 
 }  // namespace Qrf

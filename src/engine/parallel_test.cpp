@@ -5,12 +5,16 @@
 #include "engine/parallel.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/keyfilter.h"
 #include "support/test_listing.h"
 
 namespace {
@@ -125,6 +129,71 @@ TEST(Parallel, SmallSourcesAndPipesStayInOneThread) {
   EXPECT_EQ(ListInThreads("a\r\n", {.threads = 4}), "(not run in threads)");
   EXPECT_EQ(ListInThreads("a\r\n", {.threads = 1, .minimumSize = 0}), "(not run in threads)");
   EXPECT_NE(ListInThreads("a\r\n", {.threads = 2, .minimumSize = 0}), "(not run in threads)");
+}
+
+// The crew's threads take none of the signals meant for the process: their
+// handlers run on the main thread, whose checks act on them, and the flags
+// they set are read where they were written.
+TEST(Parallel, TheCrewsThreadsLeaveTheProcesssSignalsToTheMainThread) {
+  constexpr unsigned Size = 3;
+  sigset_t masks[Size * 4];
+  bool onMain[Size * 4];
+  const auto main = std::this_thread::get_id();
+  Qrf::Crew crew = Qrf::StartCrew(Size);
+  crew.Run(Size * 4, [&](unsigned i) {
+    pthread_sigmask(SIG_BLOCK, nullptr, &masks[i]);
+    onMain[i] = std::this_thread::get_id() == main;
+  });
+  for (unsigned i = 0; i < Size * 4; ++i) {
+    ASSERT_FALSE(onMain[i]);
+    for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT})
+      EXPECT_TRUE(sigismember(&masks[i], signo)) << "item " << i << ", signal " << signo;
+  }
+}
+
+// With a report filter the entries left out are dropped alike, and the
+// column of names is as wide as the longest shown, whichever chunk holds it.
+TEST(Parallel, AgreesWithAReportFilter) {
+  struct Filter {
+    const char* excluded;
+    const char* only;  // null: no --only
+  };
+  const Filter filters[] = {
+      {"Longest_identifier_here b", nullptr},
+      {"", "a Short c"},
+      {"a", "a b Longest_identifier_here"},
+      {"", ""},
+  };
+  const char* source =
+      "a b\r\nLongest_identifier_here { x }\r\nb Short\r\n(* c *) c\r\nd a\r\n"
+      "Longest_identifier_here\r\n";
+  for (const Filter& f : filters) {
+    Qrf::ResetReportFilter();
+    std::string error;
+    ASSERT_TRUE(Qrf::AddIdentifierList(f.excluded, Qrf::ReportFilter().excluded, error));
+    if (f.only) {
+      ASSERT_TRUE(Qrf::AddIdentifierList(f.only, Qrf::ReportFilter().only, error));
+      Qrf::ReportFilter().onlyGiven = true;
+    }
+    SCOPED_TRACE(std::string(f.excluded) + " / " + (f.only ? f.only : "(none)"));
+    ExpectSameAtEveryCut(source);
+  }
+  // Real sources, as the filter meets them in many chunks.
+  Qrf::ResetReportFilter();
+  std::string error;
+  ASSERT_TRUE(
+      Qrf::AddIdentifierList("Integer Write WriteLn I", Qrf::ReportFilter().excluded, error));
+  const char* sources = "/usr/share/fpcsrc";
+  if (QrfTest::FileExists(sources)) {
+    QrfTest::ScratchDir dir;
+    const std::string concat = "find " + std::string(sources) +
+                               " -name '*.pp' | sort | head -60 | xargs cat > " +
+                               (dir / "real.pas");
+    ASSERT_EQ(std::system(concat.c_str()), 0);
+    const std::string real = QrfTest::ReadFile(dir / "real.pas");
+    for (unsigned threads : {2u, 7u}) ExpectSameListing(real, {}, threads);
+  }
+  Qrf::ResetReportFilter();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/con.h"
+#include "engine/keyfilter.h"
 #include "engine/runstate.h"
 #include "screen/strings.h"
 
@@ -104,7 +105,10 @@ void WriteEntry(const SortedKey& key, LineReader& reader, ListingOut& out) {
 }
 
 void WriteTree(IdentTable& table, ListingOut& out) {
-  const std::span<const SortedKey> keys = table.TakeSortedKeys();
+  WriteKeys(table.TakeSortedKeys(), out);
+}
+
+void WriteKeys(std::span<const SortedKey> keys, ListingOut& out) {
   LineReader reader;
   // The blocks of the keys ahead are fetched while this one is written.
   constexpr size_t Ahead = 16;
@@ -122,11 +126,22 @@ uint64_t EntrySize(uint64_t count) {
 }
 
 void WriteReport() {
+  // Keys the filter leaves out are dropped here, and the column of names is
+  // as wide as the longest key shown.
+  std::vector<SortedKey> shown;
+  const KeyFilter& filter = ReportFilter();
+  if (filter.Active()) {
+    shown = ShownKeys(Index().TakeSortedKeys(), filter);
+    MaxIdentLen = LongestKey(shown);
+  }
   SetReportColumns();
   ListingOut& out = Console::TextOutput(Listing);
   const std::string header = ReportHeader();
   WriteBytes(out, reinterpret_cast<const unsigned char*>(header.data()), header.size());
-  WriteTree(Index(), out);
+  if (filter.Active())
+    WriteKeys(shown, out);
+  else
+    WriteTree(Index(), out);
   const std::string trailer = ReportTrailer();
   WriteBytes(out, reinterpret_cast<const unsigned char*>(trailer.data()), trailer.size());
 }

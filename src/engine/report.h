@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "console/digits.h"
@@ -51,6 +52,8 @@ void WriteReport();
 // The entries of `table` in ascending key order; the table is then spent
 // (its keys are sorted in its own slots).
 void WriteTree(IdentTable& table, ListingOut& out);
+// The entries of `keys`, in their order.
+void WriteKeys(std::span<const SortedKey> keys, ListingOut& out);
 
 // A number below 10^8 as eight characters, right-aligned behind blanks, in
 // a word (the first character in its low byte): two divisions in halves and

@@ -25,6 +25,7 @@
 #include "console/process.h"
 #include "console/textfile.h"
 #include "support/child_run.h"
+#include "support/plain_listing.h"
 #include "support/run_qrf.h"
 
 namespace {
@@ -197,8 +198,8 @@ void BreakWhenAMegabyteIsWritten(ChildRun& run, const ScratchDir& dir) {
   kill(run.Pid(), SIGINT);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderAddressSanitizer = true;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool UnderAddressSanitizer = true;  // or the thread sanitizer
 #else
 constexpr bool UnderAddressSanitizer = false;
 #endif
@@ -264,6 +265,19 @@ const Case Cases[] = {
      },
      {"many"}, {.addressSpaceLimit = 96L << 20}, "y", {}, 203, "\r\nRuntime error 203 at ",
      EarlierKept("MANY.QRF", {"many.pas"})},
+    // A run in threads that cannot get its threads' memory (an arena and a
+    // stack for each, their tables) is a run in one thread: the same
+    // listing, in the 30 MB that one thread needs.
+    {"ThreadsWithoutTheirMemoryListInOne", NoFileSystem,
+     [](const ScratchDir& dir) {
+       if (UnderAddressSanitizer) return std::string("an address-space limit starves the sanitizer");
+       WriteFile(dir / "many.pas", ManyIdentifiers(700000));
+       return std::string();
+     },
+     {"many"}, {.addressSpaceLimit = 256L << 20}, "", {}, 0,
+     "Processed: 700000 Lines (11667 Pages)\r\nQRF Completed.",
+     Listed("MANY.QRF", [] { return QrfTest::ListPlainly(ManyIdentifiers(700000)).text; },
+            {"many.pas"})},
 
     // Sources that are not plain files.
     {"DirectoryAsTheSource", NoFileSystem,

@@ -2,7 +2,12 @@
 // hold control bytes, a terminal that stops reading, stray keys, stops at
 // the question and a small stack. Each runs qrf under a pseudo-terminal.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +75,44 @@ TEST(ShownNames, DrawnOnTheScreenMoveNoCursor) {
       << testing::PrintToString(qrf.Output());
   EXPECT_TRUE(OnScreen(vt, "QRF Aborted."));
   EXPECT_EQ(vt.Bells(), 1);
+}
+
+// Waits until process `pid` has a handler for `signo` (its start-up has
+// installed them); false when it never does.
+bool CatchesSignal(pid_t pid, int signo) {
+  for (int tries = 0; tries < PtyProgram::Patience / 10; ++tries) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (!line.starts_with("SigCgt:")) continue;
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      if (caught & (1ULL << (signo - 1))) return true;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
+// A terminal that stops reading (a hung emulator, a stalled link): the
+// run's writes block, and a SIGTERM or SIGINT still ends it as a Ctrl-Break
+// does.
+TEST(StalledTerminal, ABreakStillEndsTheRun) {
+  for (const int signo : {SIGTERM, SIGINT}) {
+    ScratchDir dir;
+    QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
+    QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+    InDirectory inside(dir.Path());
+    VtScreen vt(25, 80);
+    PtyProgram qrf(vt, {QRF_BINARY, "demo"});
+    ASSERT_TRUE(CatchesSignal(qrf.Pid(), signo));
+    qrf.FillOutput();
+    usleep(300000);  // on to a write, which the full terminal holds up
+    qrf.Signal(signo);
+    EXPECT_EQ(qrf.WaitForExitUnread(), 255) << strsignal(signo);
+    // The terminal's settings were given back all the same.
+    EXPECT_TRUE(qrf.Settings().c_lflag & ECHO) << strsignal(signo);
+    EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF"), "earlier");
+  }
 }
 
 }  // namespace

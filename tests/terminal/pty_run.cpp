@@ -1,5 +1,6 @@
 #include "pty_run.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace QrfTest {
 namespace {
@@ -144,6 +146,30 @@ int PtyProgram::WaitForExit() {
   const auto deadline = Deadline();
   while (ReadSome(20) && Clock::now() < deadline) {
   }
+  return Reap(deadline);
+}
+
+void PtyProgram::FillOutput() {
+  const int slave = open(ptsname(master_), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+  if (slave < 0) throw std::runtime_error("cannot open the terminal's other side");
+  // What the terminal holds moves on between its buffers for a moment and
+  // makes room again: filled until a pause makes none.
+  // Blocks, then single bytes for the tail of the last block.
+  const char block[512] = {};
+  for (bool took = true; took;) {
+    took = false;
+    for (const size_t size : {sizeof block, size_t{1}})
+      while (write(slave, block, size) > 0) took = true;
+    usleep(20000);
+  }
+  close(slave);
+}
+
+int PtyProgram::WaitForExitUnread() {
+  return Reap(Deadline());
+}
+
+int PtyProgram::Reap(Clock::time_point deadline) {
   int status = 0;
   pid_t ended = 0;
   while ((ended = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline) usleep(1000);

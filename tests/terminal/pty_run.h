@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,14 @@ class PtyProgram {
   // signal number when a signal ended it, or -1 when it had to be killed.
   int WaitForExit();
 
+  // Fills the terminal's output to the brim without reading it, as a
+  // terminal that stopped reading leaves it: the program's next write waits.
+  void FillOutput();
+
+  // Waits for the program's end without reading its output, as a terminal
+  // that stopped reading would; the status as WaitForExit gives it.
+  int WaitForExitUnread();
+
   // All bytes the program wrote.
   const std::string& Output() const { return output_; }
 
@@ -68,6 +77,8 @@ class PtyProgram {
  private:
   // Reads what arrives within `waitMs`; false once the terminal is closed.
   bool ReadSome(int waitMs);
+  // Waits for the program's end until `deadline`; its status.
+  int Reap(std::chrono::steady_clock::time_point deadline);
 
   VtScreen& screen_;
   int master_ = -1;
