@@ -138,6 +138,20 @@ void StopHere() {
   Run(State().consoleHooks.resume);
 }
 
+// SIGTTIN and SIGTTOU: the job read from or set the terminal while in the
+// background (or another program sent them). The stop is made here, in the
+// handler, for the interrupted call may be the very one that touched the
+// terminal: the terminal given back with async-signal-safe calls, the
+// process stopped by the same signal, and when it is continued the console
+// takes the terminal again and draws the screen (SIGCONT's path). The call
+// that was cut short is tried again by its caller.
+void OnTerminalStop(int signo) {
+  GiveBackTerminalFromSignal();
+  RaiseWithDefault(signo);  // stops here until continued
+  Handle(signo, OnTerminalStop, true);
+  continued = 1;
+}
+
 // The report of a mapped listing's failed write, made before the handler
 // may need it (NoteMappedListing); the length 0 when no listing is mapped.
 char mappedReport[512];
@@ -234,6 +248,7 @@ void InstallProcessHandlers() {
     HandleUnlessIgnored(signo, OnFatalSignal, true);
   Handle(SIGTSTP, OnStop);
   Handle(SIGCONT, OnContinue);
+  for (int signo : {SIGTTIN, SIGTTOU}) HandleUnlessIgnored(signo, OnTerminalStop, true);
   // A closed pipe fails the write instead (the console drops its output);
   // a file-size limit fails the write too, which the text file reports as
   // a write error with the file's name.

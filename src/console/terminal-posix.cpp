@@ -206,7 +206,8 @@ int CursorQuestionDue() {
   const char* tmux = std::getenv("TMUX");
   if (!TerminalTakesCursorQuestion(term, TerminfoKnows(term), sty && *sty, tmux && *tmux))
     return -1;
-  return SameTerminal(STDIN_FILENO, drawnFd) ? 1 : -1;
+  // The dialogue terminal is standard input's (OpenDialogueTerminal).
+  return drawnFd == dialogueFd || InputAndOutputAreOneTerminal() ? 1 : -1;
 }
 
 void GiveBackTerminal() {
@@ -309,14 +310,11 @@ bool OpenDialogueTerminal() {
   if (dialogueTried) return false;
   dialogueTried = true;
   if (OutputIsTerminal() || !InputIsTerminal() || TerminalIsDumb()) return false;
+  // The keys are read from standard input: the dialogue is shown on the
+  // controlling terminal only when that is standard input's.
+  if (tcgetsid(STDIN_FILENO) != getsid(0)) return false;
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  // The keys are read from standard input: the dialogue is shown there only
-  // when that is the controlling terminal.
-  if (!SameTerminal(fd, STDIN_FILENO)) {
-    close(fd);
-    return false;
-  }
   dialogueFd = drawnFd = fd;
   saved.drawn = true;
   saved.linuxConsole = TerminalIsLinuxConsole();
