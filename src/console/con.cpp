@@ -310,6 +310,10 @@ void SoundBell() {
   Updated();
 }
 
+bool BellHeard() {
+  return Out().SoundsBell();
+}
+
 uint8_t ConTextAttr() {
   return State().attr;
 }

@@ -30,10 +30,12 @@ struct KeyQueue {
   std::string bytes;  // BIOS bytes; those before `head` are taken
   size_t head = 0;
   bool inputEnded = false;
-  bool scripted = false;  // the bytes come from a test's script, not standard input
-  bool started = false;   // the decoder is set up for standard input
-  bool asked = false;     // the terminal was asked for its cursor style
-  bool answered = false;  // and its answer is in the restore sequence
+  size_t marked = 0;         // bytes from `head` on that MarkWaitingKeys marked
+  bool takenMarked = false;  // the byte TakeKey took last was marked
+  bool scripted = false;     // the bytes come from a test's script, not standard input
+  bool started = false;      // the decoder is set up for standard input
+  bool asked = false;        // the terminal was asked for its cursor style
+  bool answered = false;     // and its answer is in the restore sequence
   bool typedAheadKnown = false;
   size_t typedAhead = 0;  // bytes still to come that the terminal read before it was taken
   KeyDecoder decoder;
@@ -140,12 +142,29 @@ uint8_t TakeKey() {
     ReadInput(-1);
   }
   const auto key = static_cast<uint8_t>(q.bytes[q.head++]);
+  q.takenMarked = q.marked > 0;
+  if (q.marked > 0) --q.marked;
   if (q.Empty()) {
     q.bytes.clear();
     q.head = 0;
   }
   return key;
 }
+
+namespace {
+
+// Reads the input until the terminal's answers are in, or `maxMs` passed.
+void AwaitAnswers(int maxMs) {
+  KeyQueue& q = Queue();
+  const Clock::time_point start = Clock::now();
+  while (q.asked && !q.answered && !q.inputEnded && !BreakPending()) {
+    const int leftMs = maxMs - MsSince(start);
+    if (leftMs <= 0) break;
+    ReadInput(leftMs);
+  }
+}
+
+}  // namespace
 
 void AskCursorStyle() {
   KeyQueue& q = Queue();
@@ -156,19 +175,15 @@ void AskCursorStyle() {
   StartDecoder(q);
   q.decoder.ExpectReplies();
   q.asked = true;
+  // A terminal answers at once; the answers are in before the user sees
+  // the question, and out of the way of a stop. A slower one's come later,
+  // among the keys.
+  AwaitAnswers(200);
 }
 
 void SettleTerminalAnswers() {
-  // A terminal answers at once; the limit is for a slow link, or one that
-  // never answers.
-  constexpr int maxMs = 1000;
-  KeyQueue& q = Queue();
-  const Clock::time_point start = Clock::now();
-  while (q.asked && !q.answered && !q.inputEnded) {
-    const int leftMs = maxMs - MsSince(start);
-    if (leftMs <= 0) break;
-    ReadInput(leftMs);
-  }
+  // The limit is for a slow link, or a terminal that never answers.
+  AwaitAnswers(1000);
 }
 
 void SetKeyWait(bool waiting) {
@@ -184,6 +199,17 @@ void DiscardKeys() {
   KeyQueue& q = Queue();
   q.bytes.clear();
   q.head = 0;
+  q.marked = 0;
+}
+
+void MarkWaitingKeys() {
+  KeyQueue& q = Queue();
+  if (!q.scripted) ReadInput(0);
+  q.marked = q.bytes.size() - q.head;
+}
+
+bool TakenKeyWasMarked() {
+  return Queue().takenMarked;
 }
 
 void ResetKeyboard() {

@@ -22,12 +22,20 @@ uint8_t TakeKey();
 // Drops every byte that waits.
 void DiscardKeys();
 
+// Marks the bytes waiting now: those in the queue and what the input holds
+// (read without waiting). The key reader marks the keys queued behind a
+// refused key when it sounds the tone, and sounds none for them.
+void MarkWaitingKeys();
+// True when the byte TakeKey took last had been marked.
+bool TakenKeyWasMarked();
+
 // Asks the terminal the screen is drawn on for its cursor style and its
 // device attributes (every terminal answers the second), once per run, at
-// the first key wait. Nothing is waited for: the answers are taken out of
-// the input as they arrive, keys typed meanwhile stay in the queue, and the
-// reported style (DECSCUSR 0 to 6, or none) goes into the terminal's restore
-// sequence (PrepareTerminalRestore).
+// the first key wait, and reads the input until it answered or a short while
+// (200 ms) passed. Later answers are taken out of the input as they arrive;
+// keys typed meanwhile stay in the queue; the reported style (DECSCUSR 0 to
+// 6, or none) goes into the terminal's restore sequence
+// (PrepareTerminalRestore).
 void AskCursorStyle();
 
 // Before the terminal is given back: when the answers are still owed, reads

@@ -40,6 +40,7 @@ class PlainDisplay final : public Display {
   }
   void ClearToEol() override {}
   void Bell() override {}
+  bool SoundsBell() const override { return false; }
   void Sync() override {}
   void Flush() override {
     if (pending_.empty()) return;

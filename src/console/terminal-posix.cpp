@@ -81,13 +81,6 @@ bool SameTerminal(int a, int b) {
          first.st_rdev == second.st_rdev;
 }
 
-// True when the process is in the foreground of the terminal `fd`, where it
-// may change the terminal's settings without being stopped.
-bool InForeground(int fd) {
-  const pid_t group = tcgetpgrp(fd);
-  return group < 0 || group == getpgrp();
-}
-
 // tcsetattr, again after an interruption: a background job is stopped there
 // (SIGTTOU) and continues in the foreground.
 bool SetAttributes(int fd, int when, const termios& settings) {
@@ -133,6 +126,15 @@ TerminalSize QueryTerminalSize() {
     size.columns = ws.ws_col;
   }
   return size;
+}
+
+bool TerminalInForeground() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    if (isatty(fd) != 1) continue;
+    const pid_t group = tcgetpgrp(fd);
+    return group < 0 || group == getpgrp();
+  }
+  return true;
 }
 
 uint8_t TerminalEraseByte() {

@@ -168,10 +168,10 @@ TEST(CursorStyle, TheAnswersAreTakenOutOfTheKeysAndKeysTypedMeanwhileKept) {
   after.Feed(CursorStyle(6));
   PtyProgram qrf(vt, {QRF_BINARY, dir / "demo"});
   ASSERT_TRUE(qrf.WaitUntil([&] { return qrf.Output().find("\x1b[c") != std::string::npos; }));
-  // Asked at the first key wait: behind the prompt, before its cursor.
+  // Asked at the first key wait (the question's), not at the start.
   const size_t asked = qrf.Output().find("\x1bP$q q\x1b\\\x1b[c");
   ASSERT_NE(asked, std::string::npos);
-  EXPECT_LT(qrf.Output().find("Overwrite ?"), asked);
+  EXPECT_LT(qrf.Output().find("QRF v.1.0"), asked);
   qrf.Type("y\x1bP1$r6");
   qrf.Type(" q\x1b\\\x1b[?62;22c");
   EXPECT_EQ(qrf.WaitForExit(), 0) << qrf.Output();
