@@ -166,7 +166,7 @@ void TakeTerminal(bool forKeys) {
   saved.drawn = saved.drawn || (OutputIsTerminal() && !TerminalIsDumb());
   saved.linuxConsole = TerminalIsLinuxConsole();
   // A background job takes the terminal only to read a key.
-  const bool now = forKeys || saved.keyWait || InForeground(input ? STDIN_FILENO : STDOUT_FILENO);
+  const bool now = forKeys || saved.keyWait || TerminalInForeground();
   if (!now) return;
   // The settings are saved when the terminal is taken, not again while it
   // is held (continued after SIGSTOP, the program's own settings are in force).
