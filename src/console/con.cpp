@@ -57,8 +57,8 @@ class DialogueDisplay final : public Display {
   void CursorAt(int column, int row) override {
     Both([&](Display& d) { d.CursorAt(column, row); });
   }
-  void AwaitingKeys() override {
-    Both([](Display& d) { d.AwaitingKeys(); });
+  void KeyWait(bool waiting) override {
+    Both([&](Display& d) { d.KeyWait(waiting); });
   }
   void PlainLineEnd(std::string_view pcText) override {
     Both([&](Display& d) { d.PlainLineEnd(pcText); });
@@ -389,19 +389,23 @@ void StartConsoleOn(std::unique_ptr<Display> display, bool terminal) {
   s.attr = Cell(s.column, s.row)[1] & 0x7F;
   s.terminal = terminal;
   s.lastTransientMs = clockMs() - HeldWriteMs;  // the first one goes out at once
-  SetKeyWaitHook([] {
-    if (State().display) State().display->AwaitingKeys();
+  SetKeyWaitHook([](bool waiting) {
+    if (State().display) State().display->KeyWait(waiting);
   });
 }
 
 namespace {
 
-// Before each key wait: on the first, the dialogue terminal when the output
+// Before each key wait, and at its end: on the first, the dialogue terminal when the output
 // goes elsewhere, the terminal taken (a background job only now), and the
 // question for its cursor style.
-void PrepareForKeys() {
+void PrepareForKeys(bool waiting) {
   ConsoleState& s = State();
   if (!s.display) return;
+  if (!waiting) {
+    s.display->KeyWait(false);
+    return;
+  }
   if (!s.dialogueSettled) {
     s.dialogueSettled = true;
     if (!s.terminal && OpenDialogueTerminal()) {
@@ -415,7 +419,7 @@ void PrepareForKeys() {
     PrepareTerminalRestore(-1);  // until the terminal answers
     if (question > 0) AskCursorStyle();
   }
-  s.display->AwaitingKeys();
+  s.display->KeyWait(true);
 }
 
 }  // namespace

@@ -39,9 +39,10 @@ class Display {
     (void)column;
     (void)row;
   }
-  // A key is about to be awaited: from now on the cursor's shape is shown
-  // even where it is the PC's normal one.
-  virtual void AwaitingKeys() {}
+  // A key is awaited from now on (`waiting`), or no longer. Once keys have
+  // been awaited the cursor's shape is shown even where it is the PC's
+  // normal one; while one is, a narrow terminal keeps the cursor in view.
+  virtual void KeyWait(bool waiting) { (void)waiting; }
   // For a plain stream only: `pcText` (each byte a character) and a line
   // end, what a terminal shows in place of it through direct writes.
   virtual void PlainLineEnd(std::string_view pcText) { (void)pcText; }

@@ -45,7 +45,7 @@ struct KeyQueue {
 };
 
 // The console's part before a key is awaited (SetKeyWaitHook).
-void (*keyWaitHook)() = nullptr;
+void (*keyWaitHook)(bool waiting) = nullptr;
 
 KeyQueue& Queue() {
   static KeyQueue queue;
@@ -187,11 +187,11 @@ void SettleTerminalAnswers() {
 }
 
 void SetKeyWait(bool waiting) {
-  if (waiting && keyWaitHook) keyWaitHook();
+  if (keyWaitHook) keyWaitHook(waiting);
   SetTerminalKeyWait(waiting);
 }
 
-void SetKeyWaitHook(void (*hook)()) {
+void SetKeyWaitHook(void (*hook)(bool waiting)) {
   keyWaitHook = hook;
 }
 

@@ -44,12 +44,13 @@ void AskCursorStyle();
 void SettleTerminalAnswers();
 
 // While a key is awaited (`waiting`), Ctrl-C is a key (code 3), not a
-// signal, and Ctrl-Z is the key 26. Before a wait the key-wait hook runs.
+// signal, and Ctrl-Z is the key 26. The key-wait hook runs first.
 void SetKeyWait(bool waiting);
 
-// The console's preparation before each key wait (it takes the terminal,
+// The console's part in each key wait, called with SetKeyWait's `waiting`
+// before it takes effect (at the first, the console takes the terminal,
 // opens the dialogue terminal, asks the terminal); null for none.
-void SetKeyWaitHook(void (*hook)());
+void SetKeyWaitHook(void (*hook)(bool waiting));
 
 // Test seam: empties the queue and forgets that the input ended.
 void ResetKeyboard();

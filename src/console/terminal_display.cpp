@@ -113,7 +113,7 @@ class TerminalDisplay final : public Display {
     const int first = ttyColumn_;
     const int last = ttyColumn_ + static_cast<int>(pcText.size()) - 1;
     ttyColumn_ = last + 1;
-    if (ttyRow_ >= topRow_) DrawCells(ttyRow_, first, std::min(last, VisibleColumns()));
+    if (ttyRow_ >= topRow_) DrawCells(ttyRow_, first, last);
   }
 
   void CarriageReturn() override { ttyColumn_ = 1; }
@@ -132,6 +132,8 @@ class TerminalDisplay final : public Display {
     // is not known.
     termColumn_ = 0;
     std::memmove(shown_, shown_ + CellOffset(1, 2), CellOffset(1, Rows));
+    std::memmove(offset_ + 1, offset_ + 2, sizeof offset_[0] * (Rows - 1));
+    offset_[Rows] = 0;
     for (int column = 1; column <= Columns; ++column) {
       shown_[CellOffset(column, Rows)] = ' ';
       shown_[CellOffset(column, Rows) + 1] = PlainAttr;
@@ -144,17 +146,18 @@ class TerminalDisplay final : public Display {
   }
 
   void ClearToEol() override {
-    if (ttyRow_ < topRow_ || ttyColumn_ > VisibleColumns()) return;
+    if (ttyRow_ < topRow_ || ttyColumn_ > LastVisible(ttyRow_)) return;
+    const int from = std::max(ttyColumn_, FirstVisible(ttyRow_));
     MoveToRow(ttyRow_);
-    MoveToColumn(ttyColumn_);
+    MoveToColumn(TermColumn(ttyRow_, from));
     SetPen(PlainAttr);  // the erased cells take the default colours
     out_ += "\x1b[K";   // erase to the end of the line
-    for (int column = ttyColumn_; column <= VisibleColumns(); ++column) {
+    for (int column = from; column <= LastVisible(ttyRow_); ++column) {
       shown_[CellOffset(column, ttyRow_)] = ' ';
       shown_[CellOffset(column, ttyRow_) + 1] = PlainAttr;
     }
     // Blanks in another attribute are drawn over the erased cells.
-    DrawChanges(ttyRow_, ttyColumn_, VisibleColumns());
+    DrawChanges(ttyRow_, from, LastVisible(ttyRow_));
   }
 
   void Bell() override { out_ += '\a'; }
@@ -164,19 +167,24 @@ class TerminalDisplay final : public Display {
     consoleRow_ = row;
   }
 
-  void AwaitingKeys() override { keysAwaited_ = true; }
+  void KeyWait(bool waiting) override {
+    keysAwaited_ = keysAwaited_ || waiting;
+    inKeyWait_ = waiting;
+  }
 
   void Sync() override {
     FollowConsoleCursor();
     if (HasChanges()) {
       HideCursor();  // no cursor flickering across the screen while cells are drawn
-      for (int row = topRow_; row <= Rows; ++row) DrawChanges(row, 1, VisibleColumns());
+      for (int row = topRow_; row <= Rows; ++row)
+        DrawChanges(row, FirstVisible(row), LastVisible(row));
     }
     ShowCursor();
   }
 
   void Flush() override {
     FollowConsoleCursor();
+    KeepCursorInView();
     PlaceCursor();
     if (out_.empty()) return;
     write_(out_);
@@ -216,7 +224,7 @@ class TerminalDisplay final : public Display {
         shown_[CellOffset(column, row)] = ' ';
         shown_[CellOffset(column, row) + 1] = PlainAttr;
       }
-      DrawChanges(row, 1, VisibleColumns());
+      DrawChanges(row, FirstVisible(row), LastVisible(row));
     }
     topRow_ = std::max(first, Rows + 1 - termRows_);
     FollowConsoleCursor();
@@ -226,7 +234,42 @@ class TerminalDisplay final : public Display {
  private:
   static const uint8_t* Screen() { return Pc::MemoryAt(Pc::ActiveScreenSeg(), 0); }
 
-  int VisibleColumns() const { return std::min(Columns, termColumns_); }
+  // The columns of emulated row `row` the terminal shows: all 80 on a
+  // terminal that wide; on a narrower one the part from its offset on.
+  int FirstVisible(int row) const { return offset_[row] + 1; }
+  int LastVisible(int row) const { return std::min(Columns, offset_[row] + termColumns_); }
+  // The terminal's column for emulated column `column` of `row`, held on
+  // the terminal's edges.
+  int TermColumn(int row, int column) const {
+    return std::clamp(column - offset_[row], 1, termColumns_);
+  }
+
+  // On a terminal narrower than the screen, the row the cursor is on is
+  // shown from an offset that keeps the cursor in view: while a key is
+  // awaited (a prompt, the line editor) when it goes past the right edge,
+  // and always when it comes back left of the part shown. Elsewhere a long
+  // row is clipped at the terminal's edge, its start in view.
+  void KeepCursorInView() {
+    if (termColumns_ >= Columns || ttyRow_ < topRow_) return;
+    const int offset = offset_[ttyRow_];
+    int wanted = offset;
+    if (ttyColumn_ <= offset)
+      wanted = std::max(0, ttyColumn_ - 1 - termColumns_ / 2);
+    else if (inKeyWait_ && ttyColumn_ > offset + termColumns_)
+      wanted = std::min(Columns - termColumns_, ttyColumn_ - termColumns_ / 2);
+    if (wanted == offset) return;
+    offset_[ttyRow_] = wanted;
+    // The row again from the terminal's first column.
+    MoveToRow(ttyRow_);
+    MoveToColumn(1);
+    SetPen(PlainAttr);
+    out_ += "\x1b[K";  // erase the line
+    for (int column = 1; column <= Columns; ++column) {
+      shown_[CellOffset(column, ttyRow_)] = ' ';
+      shown_[CellOffset(column, ttyRow_) + 1] = PlainAttr;
+    }
+    DrawChanges(ttyRow_, FirstVisible(ttyRow_), LastVisible(ttyRow_));
+  }
 
   // The teletype's cursor is the console's, as last told; the events move
   // it in between.
@@ -251,8 +294,9 @@ class TerminalDisplay final : public Display {
     termRow_ = row;
   }
 
+  // Relative motion to the terminal's column `column`.
   void MoveToColumn(int column) {
-    column = std::min(column, termColumns_);
+    column = std::clamp(column, 1, termColumns_);
     if (column == termColumn_) return;
     if (column == 1)
       out_ += '\r';  // carriage return
@@ -264,8 +308,9 @@ class TerminalDisplay final : public Display {
   // The terminal's cursor to the emulated cursor, or to the nearest row on
   // the terminal when the emulated cursor's row is not.
   void PlaceCursor() {
-    MoveToRow(std::max(ttyRow_, topRow_));
-    MoveToColumn(ttyColumn_);
+    const int row = std::max(ttyRow_, topRow_);
+    MoveToRow(row);
+    MoveToColumn(TermColumn(row, ttyColumn_));
   }
 
   void SetPen(uint8_t attr) {
@@ -277,9 +322,11 @@ class TerminalDisplay final : public Display {
 
   // Sends the cells `first` to `last` of `row` as screen memory holds them.
   void DrawCells(int row, int first, int last) {
+    first = std::max(first, FirstVisible(row));
+    last = std::min(last, LastVisible(row));
     if (first > last) return;
     MoveToRow(row);
-    MoveToColumn(first);
+    MoveToColumn(TermColumn(row, first));
     const uint8_t* screen = Screen();
     for (int column = first; column <= last; ++column) {
       const size_t at = CellOffset(column, row);
@@ -289,7 +336,7 @@ class TerminalDisplay final : public Display {
       shown_[at + 1] = screen[at + 1];
     }
     // With autowrap off the cursor stays on the terminal's last column.
-    termColumn_ = std::min(last + 1, termColumns_);
+    termColumn_ = std::min(last + 1 - offset_[row], termColumns_);
   }
 
   bool SameCell(const uint8_t* screen, int column, int row) const {
@@ -315,9 +362,9 @@ class TerminalDisplay final : public Display {
 
   bool HasChanges() const {
     const uint8_t* screen = Screen();
-    const size_t rowBytes = static_cast<size_t>(VisibleColumns()) * 2;
     for (int row = topRow_; row <= Rows; ++row) {
-      const size_t at = CellOffset(1, row);
+      const size_t at = CellOffset(FirstVisible(row), row);
+      const size_t rowBytes = static_cast<size_t>(LastVisible(row) - FirstVisible(row) + 1) * 2;
       if (std::memcmp(screen + at, shown_ + at, rowBytes) != 0) return true;
     }
     return false;
@@ -396,6 +443,10 @@ class TerminalDisplay final : public Display {
   bool cursorHidden_ = false;
   bool shapeShown_ = false;   // a DECSCUSR (or the Linux console's shape) was sent
   bool keysAwaited_ = false;  // a key has been awaited: the cursor's shape matters
+  bool inKeyWait_ = false;    // a key is awaited now
+  // Per emulated row, the columns left of the terminal's first one (a
+  // terminal narrower than the screen); 0 elsewhere.
+  int offset_[Rows + 1] = {};
 };
 
 }  // namespace

@@ -282,4 +282,46 @@ TEST(BackgroundJob, StoppedForTheTerminalInTheEditorItGivesItBackAndGoesOnWhenCo
   shell.WaitForExit();
 }
 
+TEST(NarrowTerminal, ThePromptAndTheEditorKeepTheCursorAndWhatIsTypedInView) {
+  // 60 columns: the question about a long name and a long name typed into
+  // the editor both run past the terminal's edge.
+  Folder folder;
+  const std::string listing = "a-listing-with-a-long-name.qrf";
+  WriteFile(folder.dir / "A-LISTING-WITH-A-LONG-NAME.QRF", "earlier");
+  InDirectory inside(folder.dir.Path());
+  VtScreen vt(15, 60);
+  PtyProgram run(vt, {QRF_BINARY, "demo", listing});
+  ASSERT_TRUE(run.WaitForKeyWait());
+  ASSERT_TRUE(run.WaitUntil([&] { return Shows(vt, "Overwrite ? [Y,n,Esc] :"); }))
+      << testing::PrintToString(run.Output());
+  EXPECT_LE(vt.CursorColumn(), 60);
+  EXPECT_EQ(vt.RowText(vt.CursorRow()).back(), ':');  // the cursor right behind the question
+  run.Type("n");
+  ASSERT_TRUE(run.WaitForText("Output Name:[")) << testing::PrintToString(run.Output());
+  std::string typed;
+  for (const char* part : {"first-part-", "second-part-", "third-part-", "fourth-part"}) {
+    typed += part;
+    run.Type(part);
+    // The end of what is typed stands right before the cursor, in view.
+    EXPECT_TRUE(run.WaitUntil([&] {
+      const std::string row = vt.RowText(vt.CursorRow());
+      const int column = vt.CursorColumn();
+      return column <= 60 && column > static_cast<int>(std::string_view(part).size()) &&
+             row.substr(0, column - 1).ends_with(part);
+    })) << part
+        << "\n"
+        << vt.RowText(vt.CursorRow()) << " at column " << vt.CursorColumn();
+  }
+  // Back at the start of the field (Home), the start is in view again.
+  run.Type("\x1b[H");
+  EXPECT_TRUE(run.WaitUntil([&] {
+    return vt.RowText(vt.CursorRow()).find("Output Name:[first-part") != std::string::npos;
+  })) << vt.RowText(vt.CursorRow());
+  run.Type("\r");
+  EXPECT_EQ(run.WaitForExit(), 0) << testing::PrintToString(run.Output());
+  EXPECT_TRUE(
+      QrfTest::FileExists(folder.dir / "FIRST-PART-SECOND-PART-THIRD-PART-FOURTH-PART.QRF"));
+  EXPECT_EQ(ReadFile(folder.dir / "A-LISTING-WITH-A-LONG-NAME.QRF"), "earlier");
+}
+
 }  // namespace
