@@ -4,6 +4,7 @@
 
 #include "console/con.h"
 #include "console/files.h"
+#include "console/keyboard.h"
 #include "console/process.h"
 #include "engine/cmdline.h"
 #include "engine/driver.h"
@@ -19,10 +20,11 @@ using Console::ConWrite;
 
 }  // namespace
 
-bool FileExists(std::string_view name) {
+bool FileExists(std::string_view name, Console::FileIdentity* identity) {
   Console::FileRec f;
   const bool opened = Console::TryOpen(f, name) == Console::IoOk;
   Console::CloseFile(f);
+  if (identity) *identity = f.Identity;
   return opened;
 }
 
@@ -34,11 +36,7 @@ bool FileReadable(std::string_view name) {
 }
 
 bool CanCreate(std::string_view name) {
-  Console::FileRec f;
-  const bool created = Console::TryCreate(f, name) == Console::IoOk;
-  Console::CloseFile(f);
-  Console::DeleteFile(f);
-  return created;
+  return Console::ProbeCreate(name) == Console::IoOk;
 }
 
 void AskOutputName() {
@@ -50,6 +48,7 @@ void AskOutputName() {
   allowed.set('/');
   ListingName = QWgetinp::EditLine(Console::CursorColumn(), Console::CursorRow(), 65, 1,
                                    OfferedName, allowed);
+  Console::NoteTypedName(ListingName);
   if (QWgetinp::EditLastKey == QWgetinp::KeyEscape) Abort(AbortUserBreak, "");
   ConWrite('\r');
   Console::ConClearToEol();
@@ -63,6 +62,10 @@ bool SettleFiles(const std::string& sourceArg, const std::optional<std::string>&
                  bool oneOfMany) {
   std::string sourceExt = SourceDefaultExt;
   std::string listingExt = ListingDefaultExt;
+  // Looked up as typed first: another user's PROG.PAS is not "prog".
+  Console::ForgetTypedNames();
+  Console::NoteTypedName(sourceArg);
+  if (listingArg) Console::NoteTypedName(*listingArg);
   SourceName = sourceArg;
   ComposeName(SourceName, sourceExt);
   ListingName = listingArg ? *listingArg : SourceName;
@@ -75,6 +78,7 @@ bool SettleFiles(const std::string& sourceArg, const std::optional<std::string>&
     return false;
   }
 
+  Console::FileIdentity asked;
   for (bool done = false; !done;) {
     ComposeName(ListingName, listingExt);
     ListingName += listingExt;
@@ -85,7 +89,11 @@ bool SettleFiles(const std::string& sourceArg, const std::optional<std::string>&
       ConEndLine();
       // As after "Can't open", a new name without extension keeps this one's.
       AskOutputName();
-    } else if (FileExists(ListingName)) {
+    } else if (FileExists(ListingName, &asked)) {
+      // The question takes its key from the moment it is asked: Ctrl-C
+      // typed during its tone is the key 3 (Escape), not a break. The key
+      // reader ends the key wait.
+      if (!Options().yes) Console::SetKeyWait(true);
       Console::ConWriteNamed("Output file \"", ListingName, "\" exists, Overwrite ? [Y,n,Esc] : ");
       // With --yes the question is answered at once and written as if the
       // user had answered it; there is no one to ring for.
@@ -113,9 +121,13 @@ bool SettleFiles(const std::string& sourceArg, const std::optional<std::string>&
         default:
           ConWrite("Yes");
           ConEndLine();
+          // The listing replaces this file and no other.
+          ListingExpected = {Console::ListingExpectation::ThisFile, asked, {}};
           done = true;
       }
     } else if (CanCreate(ListingName)) {
+      // The listing is new: it replaces nothing that appears meanwhile.
+      ListingExpected = {Console::ListingExpectation::NoFile, {}, {}};
       done = true;
     } else {
       Console::ConWriteNamed("Can't open \"", ListingName,
