@@ -50,13 +50,10 @@ TEST(OptionListing, MatchesEveryGoldenCase) {
 // Megabytes of real Pascal (listed in threads) with lists and the standard
 // identifiers left out, against the plain model given the same keys.
 TEST(OptionListing, AgreesWithThePlainModelOnRealSources) {
-  const char* sources = "/usr/share/fpcsrc";
-  if (!QrfTest::FileExists(sources) || std::system("python3 --version > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "needs " << sources << " and python3";
   ScratchDir dir;
-  const std::string concat = "find " + std::string(sources) +
-                             " -name '*.pp' | sort | head -400 | xargs cat > " + (dir / "real.pas");
-  ASSERT_EQ(std::system(concat.c_str()), 0);
+  if (std::system("python3 --version > /dev/null 2>&1") != 0 ||
+      !QrfTest::WriteRealPascal(dir / "real.pas", 400))
+    GTEST_SKIP() << "needs /usr/share/fpcsrc and python3";
   QrfTest::WriteFile(dir / "out.lst", "{ gone }\r\nResult, Self\r\nlongint\r\n");
   QrfTest::WriteFile(dir / "only.lst", "i j k Result Self Count Exit WriteLn Inc Dec p s\r\n");
   struct Case {
