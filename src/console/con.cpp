@@ -401,7 +401,9 @@ namespace {
 // question for its cursor style.
 void PrepareForKeys(bool waiting) {
   ConsoleState& s = State();
-  if (!s.display) return;
+  // Keys from a pipe or a file: nobody waits at the terminal, which is
+  // neither taken nor asked, and the cursor's shape is not shown for them.
+  if (!s.display || !InputIsTerminal()) return;
   if (!waiting) {
     s.display->KeyWait(false);
     return;

@@ -187,6 +187,18 @@ TEST(TerminalQuestions, ARunThatAwaitsNoKeyAsksNothing) {
     EXPECT_FALSE(Asks(run.Output())) << term << testing::PrintToString(run.Output());
     EXPECT_TRUE(Shows(vt, "QRF Completed.")) << term;
   }
+  // Keys from elsewhere: the question is shown, but nobody at the terminal
+  // waits, so neither a query nor a cursor style goes out (urxvt keeps its
+  // blinking cursor).
+  Folder folder;
+  InDirectory inside(folder.dir.Path());
+  VtScreen vt(25, 80);
+  PtyProgram run(vt, {"/bin/sh", "-c", "exec \"$0\" demo < /dev/null", QRF_BINARY},
+                 "rxvt-unicode-256color");
+  EXPECT_EQ(run.WaitForExit(), 255);
+  EXPECT_TRUE(Shows(vt, "Overwrite ?"));
+  EXPECT_FALSE(Asks(run.Output())) << testing::PrintToString(run.Output());
+  EXPECT_EQ(run.Output().find(" q"), std::string::npos) << testing::PrintToString(run.Output());
 }
 
 TEST(TerminalQuestions, AskedAtAKeyWaitOnlyWhereTheTerminalTakesThem) {
