@@ -50,6 +50,7 @@ struct RestoreSequence {
 };
 
 RestoreSequence restore;
+bool styleReported = false;  // the restore holds a style the terminal reported
 // The terminal shows a cursor shape of the run's own (NoteCursorShapeChanged).
 volatile sig_atomic_t shapeChanged = 0;
 
@@ -101,6 +102,11 @@ void PrepareTerminalRestore(int reportedStyle) {
   restore.length = std::min(bytes.size(), sizeof restore.bytes);
   std::memcpy(restore.bytes, bytes.data(), restore.length);
   restore.prepared = 1;
+  styleReported = reportedStyle >= 0 && reportedStyle <= 6;
+}
+
+bool CursorStyleReported() {
+  return styleReported;
 }
 
 void NoteCursorShapeChanged(bool changed) {

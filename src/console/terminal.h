@@ -152,6 +152,11 @@ std::string TerminalRestoreBytes(int reportedStyle, std::string_view terminfoRes
 // when it answers; tests say what their terminal would have reported.
 void PrepareTerminalRestore(int reportedStyle);
 
+// True when the restore sequence was prepared with a style the terminal
+// reported: the run can show cursor shapes of its own and give the
+// terminal's back exactly.
+bool CursorStyleReported();
+
 // The display has sent (`changed`) a cursor shape of the run's own, or gave
 // the terminal its own back: the restore sequence holds the cursor style only
 // while the terminal shows one of the run's shapes, so a terminal whose

@@ -397,9 +397,12 @@ class TerminalDisplay final : public Display {
       return;
     }
     const int form = CursorForm(shape);
-    // Until a key is awaited the PC's normal cursor is the terminal's own:
-    // a run that awaits no key and sets no other shape sends none.
-    const bool own = cursorForm_ == OwnCursor && form == CursorForm(NormalShape) && !keysAwaited_;
+    // The PC's normal cursor is the terminal's own until a key is awaited,
+    // and on a terminal that did not report its style (which could not be
+    // given back exactly, urxvt's blinking cursor) until the run shows
+    // another shape: a run that sets no other shape sends none.
+    const bool own = cursorForm_ == OwnCursor && form == CursorForm(NormalShape) &&
+                     (!keysAwaited_ || (!linuxConsole_ && !CursorStyleReported()));
     if (!own && form != cursorForm_) {
       if (!shapeShown_) NoteCursorShapeChanged(true);
       shapeShown_ = true;

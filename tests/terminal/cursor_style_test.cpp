@@ -136,17 +136,31 @@ TEST_P(CursorStyleFallback, ComesFromTerminfoOrTheFamily) {
   Terminfo types;
   ASSERT_TRUE(types.Compiled()) << "tic (ncurses-bin) is needed";
   const FallbackCase& c = GetParam();
-  ListingThere listing;
-  VtScreen vt(25, 80), after(25, 80);
-  vt.Feed(CursorStyle(5));  // a style the terminal keeps to itself
-  vt.SetAnswers(c.answers);
-  after.Feed(CursorStyle(c.styleAfter));
-  PtyProgram qrf(vt, {QRF_BINARY, listing.dir / "demo"}, c.term);
-  ASSERT_TRUE(qrf.WaitForKeyWait());
-  qrf.Type("\x1b");
-  EXPECT_EQ(qrf.WaitForExit(), 253);
-  EXPECT_EQ(vt.CursorShape(), after.CursorShape());
-  EXPECT_EQ(vt.CursorBlink(), after.CursorBlink());
+  for (const bool insertMode : {false, true}) {
+    SCOPED_TRACE(insertMode ? "the editor's insert mode shown" : "the question alone");
+    ListingThere listing;
+    VtScreen vt(25, 80), after(25, 80);
+    vt.Feed(CursorStyle(5));  // a style the terminal keeps to itself
+    vt.SetAnswers(c.answers);
+    // Where the run showed no shape of its own, the terminal keeps its style.
+    after.Feed(CursorStyle(insertMode ? c.styleAfter : 5));
+    PtyProgram qrf(vt, {QRF_BINARY, listing.dir / "demo"}, c.term);
+    ASSERT_TRUE(qrf.WaitForKeyWait());
+    if (insertMode) {
+      qrf.Type("n");
+      ASSERT_TRUE(qrf.WaitForText("Output Name:["));
+      qrf.Type("\x1b[2~");  // Ins: the block cursor
+      ASSERT_TRUE(qrf.WaitUntil([&] { return vt.CursorShape() == VtScreen::BlockCursor; }));
+    }
+    qrf.Type("\x1b");
+    EXPECT_EQ(qrf.WaitForExit(), 253);
+    if (!insertMode) {
+      for (int style = 0; style <= 6; ++style)
+        EXPECT_EQ(qrf.Output().find(CursorStyle(style)), std::string::npos) << style;
+    }
+    EXPECT_EQ(vt.CursorShape(), after.CursorShape());
+    EXPECT_EQ(vt.CursorBlink(), after.CursorBlink());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
