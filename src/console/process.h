@@ -99,12 +99,14 @@ class SignalsHeldBack {
 void RegisterUnfinishedFile(const std::string& hostPath);
 void ForgetUnfinishedFile(const std::string& hostPath);
 
-// The listing `dosName` is being written through memory mappings: a bus
-// error from now on is its write failing for want of room, and ends the run
-// as a failed write does ("Write error on "NAME": No space left on
-// device.", status 252) instead of by the signal. The empty name: no such
-// listing any more.
-void NoteMappedListing(std::string_view dosName);
+// The listing `dosName`, open as `descriptor` and `size` bytes long, is
+// being written through memory mappings: a bus error from now on is its
+// write failing, and ends the run as a failed write does, once, with the
+// true reason ("Write error on "NAME": No space left on device." or "...:
+// another process cut it short.", status 252) instead of by the signal. A
+// bus error another process sends still ends the run by the signal. The
+// empty name: no such listing any more.
+void NoteMappedListing(std::string_view dosName, int descriptor = -1, uint64_t size = 0);
 
 // Writes all of `text` to standard error, as it stands: a message about the
 // command line, before the console starts.
