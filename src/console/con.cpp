@@ -247,6 +247,10 @@ void SoundBell() {
   Updated();
 }
 
+bool BellHeard() {
+  return Out().SoundsBell();
+}
+
 uint8_t ConTextAttr() {
   return State().attr;
 }

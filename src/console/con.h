@@ -43,6 +43,8 @@ void ConClearToEol();
 
 // Sounds the bell of the display (a tone of the speaker).
 void SoundBell();
+// False when the display's bell is silent (the plain stream).
+bool BellHeard();
 
 // The current attribute: the one under the cursor at start-up, bit 7 clear.
 uint8_t ConTextAttr();

@@ -30,6 +30,8 @@ class Display {
   virtual void Backspace() = 0;
   virtual void ClearToEol() = 0;
   virtual void Bell() = 0;
+  // False when Bell is silent (the plain stream).
+  virtual bool SoundsBell() const { return true; }
   // Where the console's cursor stands now (1-based); told before every sync,
   // flush and resume, since the cursor may have been placed without a
   // teletype event.

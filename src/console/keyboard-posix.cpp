@@ -29,8 +29,10 @@ struct KeyQueue {
   std::string bytes;  // BIOS bytes; those before `head` are taken
   size_t head = 0;
   bool inputEnded = false;
-  bool scripted = false;  // the bytes come from a test's script, not standard input
-  bool started = false;   // the decoder is set up for standard input
+  size_t marked = 0;         // bytes from `head` on that MarkWaitingKeys marked
+  bool takenMarked = false;  // the byte TakeKey took last was marked
+  bool scripted = false;     // the bytes come from a test's script, not standard input
+  bool started = false;      // the decoder is set up for standard input
   KeyDecoder decoder;
   Clock::time_point lastInput;  // when the decoder was last fed
 
@@ -117,6 +119,8 @@ uint8_t TakeKey() {
     ReadInput(-1);
   }
   const auto key = static_cast<uint8_t>(q.bytes[q.head++]);
+  q.takenMarked = q.marked > 0;
+  if (q.marked > 0) --q.marked;
   if (q.Empty()) {
     q.bytes.clear();
     q.head = 0;
@@ -151,6 +155,17 @@ void DiscardKeys() {
   KeyQueue& q = Queue();
   q.bytes.clear();
   q.head = 0;
+  q.marked = 0;
+}
+
+void MarkWaitingKeys() {
+  KeyQueue& q = Queue();
+  if (!q.scripted) ReadInput(0);
+  q.marked = q.bytes.size() - q.head;
+}
+
+bool TakenKeyWasMarked() {
+  return Queue().takenMarked;
 }
 
 void ResetKeyboard() {

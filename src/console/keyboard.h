@@ -22,6 +22,13 @@ uint8_t TakeKey();
 // Drops every byte that waits.
 void DiscardKeys();
 
+// Marks the bytes waiting now: those in the queue and what the input holds
+// (read without waiting). The key reader marks the keys queued behind a
+// refused key when it sounds the tone, and sounds none for them.
+void MarkWaitingKeys();
+// True when the byte TakeKey took last had been marked.
+bool TakenKeyWasMarked();
+
 // For the console's start-up: asks the terminal for its cursor style and its
 // device attributes (every terminal answers the second), and reads input
 // until it answered the second or a short while (200 ms) passed. The answers

@@ -15,6 +15,7 @@ class PlainDisplay final : public Display {
   void Backspace() override { pending_ += '\b'; }
   void ClearToEol() override {}
   void Bell() override {}
+  bool SoundsBell() const override { return false; }
   void Sync() override {}
   void Flush() override {
     if (pending_.empty()) return;

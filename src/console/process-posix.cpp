@@ -132,12 +132,13 @@ void OnContinue(int) {
 
 // Stops the process as Ctrl-Z asked: the terminal given back first, taken
 // again and the screen drawn again when the process is continued.
+// The terminal is taken again and the screen drawn again by the check
+// that follows (continued), once the run is in the foreground.
 void StopHere() {
   Run(State().consoleHooks.suspend);
   RaiseWithDefault(SIGTSTP);  // stops here until continued
   Handle(SIGTSTP, OnStop);
-  continued = 0;
-  Run(State().consoleHooks.resume);
+  continued = 1;
 }
 
 // The reports of a mapped listing's failed write, made before the handler
@@ -315,9 +316,12 @@ void CheckBreak() {
     stopSignal = 0;
     StopHere();
   }
-  if (continued) {
-    // Stopped by another signal than Ctrl-Z's and continued: the shell
-    // may have set the terminal and written below the screen.
+  // Continued after a stop (Ctrl-Z's or another signal's): the shell may
+  // have set the terminal and written below the screen. Continued in the
+  // background (bg), the run leaves the terminal to the shell and takes it
+  // at the first check after it is in the foreground again (fg), so the
+  // screen is drawn once, where the user sees it.
+  if (continued && TerminalInForeground()) {
     continued = 0;
     Run(State().consoleHooks.resume);
   }

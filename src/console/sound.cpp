@@ -12,4 +12,8 @@ void ToneOn(uint16_t hz) {
 
 void ToneOff() {}
 
+bool ToneHeard() {
+  return BellHeard();
+}
+
 }  // namespace Console

@@ -9,5 +9,8 @@ namespace Console {
 // Starts a tone of `hz`; 18 Hz and below are ignored.
 void ToneOn(uint16_t hz);
 void ToneOff();
+// False when a tone is silent (the plain stream): a wait that only times
+// a tone can be left out.
+bool ToneHeard();
 
 }  // namespace Console

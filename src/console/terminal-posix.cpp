@@ -74,6 +74,15 @@ TerminalSize QueryTerminalSize() {
   return size;
 }
 
+bool TerminalInForeground() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    if (isatty(fd) != 1) continue;
+    const pid_t group = tcgetpgrp(fd);
+    return group < 0 || group == getpgrp();
+  }
+  return true;
+}
+
 uint8_t TerminalEraseByte() {
   termios settings{};
   if (saved.inputTaken)

@@ -36,6 +36,11 @@ void GiveBackTerminalFromSignal();
 // (code 3), not a signal. Kept when the terminal is taken again after a stop.
 void SetTerminalKeyWait(bool waiting);
 
+// True unless the terminal of standard input (else of standard output)
+// has another process group than this process's in its foreground: a job
+// sent to the background. True without a terminal.
+bool TerminalInForeground();
+
 // The terminal's erase byte (VERASE), which is the Backspace key; 127 when
 // standard input is not a terminal or has none.
 uint8_t TerminalEraseByte();

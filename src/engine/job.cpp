@@ -1,6 +1,8 @@
 #include "engine/job.h"
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "console/con.h"
 #include "console/positioned.h"
@@ -9,6 +11,7 @@
 #include "engine/cmdline.h"
 #include "engine/driver.h"
 #include "engine/index.h"
+#include "engine/keyfilter.h"
 #include "engine/parallel.h"
 #include "engine/report.h"
 #include "engine/runstate.h"
@@ -75,8 +78,18 @@ ListingResult ListingPhase(uint32_t firstLine) {
 }
 
 void ReportPhase(const ListingResult& listed) {
-  EnterReportPhase(listed);
-  WriteReport();
+  // The keys in order; as in threads, those the report's filter leaves out
+  // are dropped, and the column of names is as wide as the longest shown.
+  const std::span<const SortedKey> sorted = Index().TakeSortedKeys();
+  std::vector<SortedKey> shown;
+  ListingResult result = listed;
+  const KeyFilter& filter = ReportFilter();
+  if (filter.Active()) {
+    shown = ShownKeys(sorted, filter);
+    result.longestKey = LongestKey(shown);
+  }
+  EnterReportPhase(result);
+  WriteReport(filter.Active() ? std::span<const SortedKey>(shown) : sorted);
   Listing.FlushBuffer();
   CheckFiles();
 }

@@ -5,6 +5,7 @@
 
 #include "console/con.h"
 #include "console/files.h"
+#include "console/keyboard.h"
 #include "console/process.h"
 #include "engine/cmdline.h"
 #include "engine/driver.h"
@@ -100,6 +101,10 @@ bool SettleFiles(const std::string& sourceArg, const std::optional<std::string>&
       // As after "Can't open", a new name without extension keeps this one's.
       AskOutputName();
     } else if (FileExists(ListingName, &asked)) {
+      // The question takes its key from the moment it is asked: Ctrl-C
+      // typed during its tone is the key 3 (Escape), not a break. The key
+      // reader ends the key wait.
+      if (!Options().yes) Console::SetKeyWait(true);
       Console::ConWriteNamed("Output file \"", ListingName, "\" exists, Overwrite ? [Y,n,Esc] : ");
       // With --yes the question is answered at once and written as if the
       // user had answered it; there is no one to ring for.

@@ -174,8 +174,9 @@ TEST_F(EditLineTest, EndsWithEnterOrEscAndTheFirstKeyDecides) {
       {"a start position of 0 is 1", "abc", "x" + Enter, {"x", 13, true, 2}, {.start = 0}},
       {"a start position beyond an empty start text is 1", "abc", CtrlO + Enter,
        {"abc", 13, false, 1}, {.options = 0x8C, .start = 3}},
-      {"a refused key sounds the tone and is lost", "abc", End + "\t" + F1 + "x" + Enter,
-       {"abcx", 13, true, 5, 2}},
+      // F1 waited behind the Tab that rang: one tone for both.
+      {"refused keys sound the tone and are lost", "abc", End + "\t" + F1 + "x" + Enter,
+       {"abcx", 13, true, 5, 1}},
   };
   for (const EditCase& c : cases) Check(c);
 }

@@ -153,11 +153,13 @@ uint8_t GetKey(uint8_t column, uint8_t row, KeySet allowed, bool upperCase) {
   uint8_t key;
   do {
     key = KeyNone;
+    bool behindTone = false;  // the key waited behind a refused key that sounded
     Console::PlaceCursor(column, row);
     Console::SyncScreen();  // the terminal shows the screen and the cursor in its place
     if (Console::KeyWaiting()) {
       QWdos::StampNow(LastKeyTime);
       key = Console::TakeKey();
+      behindTone = Console::TakenKeyWasMarked();
       if (key == 0 && Console::KeyWaiting()) {
         // An extended key: its scan code follows. Its code is never upper-cased.
         key = ExtendedKeyCode(Console::TakeKey());
@@ -175,7 +177,12 @@ uint8_t GetKey(uint8_t column, uint8_t row, KeySet allowed, bool upperCase) {
       if (IdleHookOn && IdleHook != nullptr) IdleHook(key);
       if (key == KeyNone && MouseKeysOn) QWmouse::MouseKey(key, allowed);
     }
-    if (key != KeyNone && !allowed.test(key)) QWcrt::ErrorClick();
+    if (key != KeyNone && !allowed.test(key) && !behindTone) {
+      // The keys already waiting behind this one (a paste, a script's stray
+      // bytes) are refused without a tone of their own: a burst rings once.
+      Console::MarkWaitingKeys();
+      QWcrt::ErrorClick();
+    }
   } while (!allowed.test(key));
   return key;
 }

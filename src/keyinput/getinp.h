@@ -133,8 +133,9 @@ inline uint8_t ThirdAttr = 0;
 // upper-casing an ordinary one when `upperCase` is set; the hot key runs
 // HotKeyHook and is consumed. With no key waiting it asks the idle hook,
 // then the mouse, when they are on. A key outside `allowed` sounds
-// ErrorClick once and is lost; an ignored extended key and a consumed hot
-// key sound nothing. An `allowed` holding 0 makes it return 0 at the first
+// ErrorClick once and is lost, unless it was already waiting behind a
+// refused key that sounded (a burst rings once); an ignored extended key
+// and a consumed hot key sound nothing. An `allowed` holding 0 makes it return 0 at the first
 // pass without a key: a poll. While it waits, Ctrl-C is the key 3, not a
 // break; a break by other means ends the process.
 uint8_t GetKey(uint8_t column, uint8_t row, KeySet allowed, bool upperCase);

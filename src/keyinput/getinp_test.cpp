@@ -124,7 +124,7 @@ TEST_F(GetKeyTest, ReturnsTheFirstAllowedKey) {
       {"Home", Home, {23}, false, 23, 0, 1},
       {"Enter is a character", "\r", {13}, false, 13, 0, 1},
       {"a refused key sounds once", "xY", {89}, true, 89, 1, 2},
-      {"each refused key sounds once", "xq Y", {89}, true, 89, 3, 4},
+      {"refused keys waiting behind the one that rang sound nothing", "xq Y", {89}, true, 89, 1, 4},
       {"a refused extended key sounds", Ins + "Y", {89}, true, 89, 1, 2},
       {"an ignored extended key sounds nothing", Keypad5 + "Y", {89}, true, 89, 0, 2},
       {"scan codes beyond the table are ignored", Ext(141) + Ext(14) + "Y", {89}, true, 89, 0, 3},
@@ -187,6 +187,23 @@ TEST_F(GetKeyTest, StampsLastKeyTimeWithTheClock) {
                        QWgetinp::LastKeyTime.Day, QWgetinp::LastKeyTime.Hour,
                        QWgetinp::LastKeyTime.Minute, QWgetinp::LastKeyTime.Second),
             std::tuple(1990, 6, 1, 10, 0, 4));
+}
+
+// A burst of stray keys (a paste, a script's stray bytes) costs one tone on
+// a terminal, and no tone and no time where tones are silent (the plain
+// stream): a thousand of them took 25 s.
+TEST_F(GetKeyTest, AThousandStrayKeysRingOnceAndFromAPlainStreamNotAtAll) {
+  const std::string stray(1000, 'x');
+  Console::ScriptKeyboard(stray + "Y");
+  EXPECT_EQ(GetKey(30, 12, KeySetOf("Y"), true), 'Y');
+  EXPECT_EQ(Recorded().tones, 1);
+  EXPECT_EQ(Recorded().waits, std::vector<uint16_t>{25});
+
+  Recorded() = Record{};
+  Console::StartConsoleOn(Console::NewPlainDisplay([](std::string_view) {}));
+  Console::ScriptKeyboard(stray + "Y");
+  EXPECT_EQ(GetKey(30, 12, KeySetOf("Y"), true), 'Y');
+  EXPECT_EQ(Recorded().waits, std::vector<uint16_t>{});
 }
 
 // The cursor the hook leaves behind, far from the key reader's.

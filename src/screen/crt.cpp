@@ -12,6 +12,9 @@ void StartUp() {
 }
 
 void ErrorClick() {
+  // A silent tone (the plain stream) takes no time either: a thousand
+  // refused bytes from a pipe cost nothing.
+  if (!Console::ToneHeard()) return;
   Console::ToneOn(3712);
   Pc::WaitMs(25);
   Console::ToneOff();

@@ -17,7 +17,8 @@ namespace QWcrt {
 // settings (MinWidth, MinHeight) keep their values.
 void StartUp();
 
-// The key reader's refusal tone: 3712 Hz for 25 ms.
+// The key reader's refusal tone: 3712 Hz for 25 ms; nothing, and no wait,
+// where tones are silent (Console::ToneHeard).
 void ErrorClick();
 
 }  // namespace QWcrt

@@ -115,4 +115,93 @@ TEST(StalledTerminal, ABreakStillEndsTheRun) {
   }
 }
 
+// Stray keys that arrive at the question in one burst (a paste) ring one
+// tone, not one each; a key typed after the tone rings again.
+TEST(StrayKeys, ABurstAtTheQuestionRingsOnce) {
+  ScratchDir dir;
+  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
+  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  InDirectory inside(dir.Path());
+  VtScreen vt(25, 80);
+  PtyProgram qrf(vt, {QRF_BINARY, "demo"});
+  ASSERT_TRUE(qrf.WaitForKeyWait());
+  ASSERT_TRUE(qrf.WaitUntil([&] { return vt.Bells() == 1; }));  // the question's tone
+  qrf.Type(std::string(200, 'x'));
+  ASSERT_TRUE(qrf.WaitUntil([&] { return vt.Bells() == 2; }));
+  qrf.Type("q");
+  ASSERT_TRUE(qrf.WaitUntil([&] { return vt.Bells() == 3; }));
+  qrf.Type("y");
+  EXPECT_EQ(qrf.WaitForExit(), 0);
+  EXPECT_EQ(vt.Bells(), 3);
+}
+
+// The one child of process `pid`; -1 when it has none.
+pid_t ChildOf(pid_t pid) {
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
+  pid_t child = -1;
+  return children >> child ? child : -1;
+}
+
+// How often `text` occurs in `bytes`.
+size_t Occurrences(const std::string& bytes, std::string_view text) {
+  size_t count = 0;
+  for (size_t at = 0; (at = bytes.find(text, at)) != std::string::npos; ++at) ++count;
+  return count;
+}
+
+// Stopped at the question by SIGSTOP (which no program can catch), then
+// sent on in the background and brought back: the screen is drawn again
+// once, when the run is in the foreground again, and the question goes on.
+TEST(StopAtTheQuestion, BgThenFgDrawsTheScreenOnce) {
+  ScratchDir dir;
+  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
+  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  InDirectory inside(dir.Path());
+  setenv("PS1", "$ ", 1);
+  VtScreen vt(25, 80);
+  PtyProgram shell(vt, {"/bin/bash", "--norc", "--noprofile", "-i"});
+  ASSERT_TRUE(shell.WaitForText("$"));
+  shell.Type(std::string(QRF_BINARY) + " demo\r");
+  ASSERT_TRUE(shell.WaitForText("Overwrite ?"));
+  ASSERT_TRUE(shell.WaitForKeyWait());
+  const pid_t qrf = ChildOf(shell.Pid());
+  ASSERT_GT(qrf, 0);
+  // Autowrap goes off where the run starts drawing, and again at each
+  // drawing after a stop.
+  const std::string drawing = "\x1b[?7l";
+  ASSERT_EQ(Occurrences(shell.Output(), drawing), 1u);
+  kill(qrf, SIGSTOP);
+  ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.Output();
+  shell.Type("bg\r");
+  ASSERT_TRUE(shell.WaitForText("demo &")) << shell.Output();
+  usleep(300000);  // the run, continued in the background, may act on it
+  shell.Type("fg\r");
+  ASSERT_TRUE(shell.WaitUntil([&] { return Occurrences(shell.Output(), drawing) >= 2; }))
+      << shell.Output();
+  ASSERT_TRUE(shell.WaitForKeyWait());
+  shell.Type("y");
+  ASSERT_TRUE(shell.WaitForText("QRF Completed.")) << shell.Output();
+  EXPECT_EQ(Occurrences(shell.Output(), drawing), 2u) << testing::PrintToString(shell.Output());
+  shell.Type("exit\r");
+  shell.WaitForExit();
+}
+
+// Ctrl-C at the question is the key 3, an answer (Escape, status 253),
+// also while the question's tone still sounds.
+TEST(StopAtTheQuestion, CtrlCDuringItsToneIsAnAnswer) {
+  ScratchDir dir;
+  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
+  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  InDirectory inside(dir.Path());
+  VtScreen vt(25, 80);
+  PtyProgram qrf(vt, {QRF_BINARY, "demo"});
+  // The tone's bell goes out as its 50 ms begin.
+  ASSERT_TRUE(qrf.WaitUntil([&] { return vt.Bells() == 1; }));
+  qrf.Type("\x03");
+  EXPECT_EQ(qrf.WaitForExit(), 253) << testing::PrintToString(qrf.Output());
+  EXPECT_TRUE(OnScreen(vt, "Output file \"DEMO.QRF\" exists, Overwrite ? [Y,n,Esc] : Escape"));
+  EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF"), "earlier");
+}
+
 }  // namespace
