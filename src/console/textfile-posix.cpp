@@ -146,7 +146,10 @@ class HostListing final : public TextBackend {
       if ((place_.File.st_mode & 0222) == 0) return EACCES;
       if (faccessat(place_.Folder.Get(), place_.Entry.c_str(), W_OK, AT_EACCESS) != 0) return errno;
     }
-    fd_ = HostFd(openat(place_.Folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+    // A nameless file can be given a name through /proc, or by root.
+    const bool linkable = access("/proc/self/fd", X_OK) == 0 || geteuid() == 0;
+    if (linkable)
+      fd_ = HostFd(openat(place_.Folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
     if (fd_.Get() >= 0) {
       // Made as any new file is made (umask, default ACL), then private
       // until it is complete.
@@ -155,7 +158,7 @@ class HostListing final : public TextBackend {
       fchmod(fd_.Get(), 0600);
       return 0;
     }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    if (linkable && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
     // No nameless files on this file system: a hidden one beside the listing.
     newMode_ = UsualNewFileMode();
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -616,13 +616,20 @@ std::pair<int, std::string> InChild(const std::function<void()>& body) {
   return {status, written};
 }
 
-// A mapped listing of `size` bytes at `name`, its window in `window`.
-void MapListing(Console::TextFile& listing, const std::string& name, size_t size,
-                Console::TextWindow& window) {
-  Console::InstallProcessHandlers();
-  if (Console::TextCreate(listing, name) != 0) _exit(1);
-  if (Console::TextSetSize(listing, size) != 0) _exit(2);
-  if (Console::TextMapWindow(listing, 0, size, window) != 0) _exit(3);
+// In a child (InChild): a mapped listing of `size` bytes at `name`, the
+// process's handlers installed; then `body` with the listing and its window.
+std::pair<int, std::string> WithMappedListing(
+    const std::string& name, size_t size,
+    const std::function<void(Console::TextFile&, Console::TextWindow&)>& body) {
+  return InChild([&] {
+    Console::InstallProcessHandlers();
+    Console::TextFile listing;
+    Console::TextWindow window;
+    if (Console::TextCreate(listing, name) != 0) _exit(1);
+    if (Console::TextSetSize(listing, size) != 0) _exit(2);
+    if (Console::TextMapWindow(listing, 0, size, window) != 0) _exit(3);
+    body(listing, window);
+  });
 }
 
 // The file system fills under the pages of several threads at once: the
@@ -631,18 +638,16 @@ TEST(MappedListing, AWriteThatFailsInEveryThreadIsReportedOnce) {
   ScratchDir dir;
   QrfTest::SmallFileSystem disk(dir / "disk", "size=64k");
   if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
-  const auto [status, written] = InChild([&] {
-    Console::TextFile listing;
-    Console::TextWindow window;
-    constexpr size_t share = 1 << 20;
-    constexpr int threads = 8;
-    MapListing(listing, dir / "disk/OUT.QRF", threads * share, window);
-    std::vector<std::thread> crew;
-    for (int t = 0; t < threads; ++t)
-      crew.emplace_back([&, t] { std::memset(window.Data + t * share, 'x', share); });
-    for (auto& thread : crew) thread.join();
-    _exit(4);  // not reached: the bus error ends the run
-  });
+  constexpr size_t share = 1 << 20;
+  constexpr int threads = 8;
+  const auto [status, written] = WithMappedListing(
+      dir / "disk/OUT.QRF", threads * share, [&](Console::TextFile&, Console::TextWindow& window) {
+        std::vector<std::thread> crew;
+        for (int t = 0; t < threads; ++t)
+          crew.emplace_back([&, t] { std::memset(window.Data + t * share, 'x', share); });
+        for (auto& thread : crew) thread.join();
+        _exit(4);  // not reached: the bus error ends the run
+      });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 252) << status;
   EXPECT_EQ(written, "QRF Error : Write error on \"" + dir / "disk/OUT.QRF" +
                          "\": No space left on device.\r\nQRF Aborted.\r\n");
@@ -653,14 +658,12 @@ TEST(MappedListing, AWriteThatFailsInEveryThreadIsReportedOnce) {
 // a cut found before the report or before the rename fails the listing.
 TEST(MappedListing, AListingCutShortMeanwhileIsAWriteErrorWithItsReason) {
   ScratchDir dir;
-  const auto [status, written] = InChild([&] {
-    Console::TextFile listing;
-    Console::TextWindow window;
-    MapListing(listing, dir / "OUT.QRF", 1 << 20, window);
-    if (ftruncate(listing.Backend->Descriptor(), 0) != 0) _exit(5);
-    std::memset(window.Data, 'x', 1 << 20);
-    _exit(4);  // not reached: the bus error ends the run
-  });
+  const auto [status, written] = WithMappedListing(
+      dir / "OUT.QRF", 1 << 20, [](Console::TextFile& listing, Console::TextWindow& window) {
+        if (ftruncate(listing.Backend->Descriptor(), 0) != 0) _exit(5);
+        std::memset(window.Data, 'x', 1 << 20);
+        _exit(4);  // not reached: the bus error ends the run
+      });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 252) << status;
   EXPECT_EQ(written, "QRF Error : Write error on \"" + dir / "OUT.QRF" +
                          "\": another process cut it short.\r\nQRF Aborted.\r\n");
@@ -683,13 +686,11 @@ TEST(MappedListing, AListingCutShortMeanwhileIsAWriteErrorWithItsReason) {
 // the run by the signal, as any fatal signal does.
 TEST(MappedListing, ABusErrorSentByAnotherProcessEndsTheRunByTheSignal) {
   ScratchDir dir;
-  const auto [status, written] = InChild([&] {
-    Console::TextFile listing;
-    Console::TextWindow window;
-    MapListing(listing, dir / "OUT.QRF", 1 << 16, window);
-    kill(getpid(), SIGBUS);
-    _exit(4);
-  });
+  const auto [status, written] =
+      WithMappedListing(dir / "OUT.QRF", 1 << 16, [](Console::TextFile&, Console::TextWindow&) {
+        kill(getpid(), SIGBUS);
+        _exit(4);
+      });
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) << status << ": " << written;
   EXPECT_EQ(ListDir(dir.Path()), Names{});
 }
