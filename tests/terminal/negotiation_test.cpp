@@ -69,11 +69,12 @@ class Session {
   PtyProgram& Program() { return *program_; }
   const ScratchDir& Dir() const { return dir_; }
 
-  // Waits for the prompt with the cursor right behind it.
+  // Waits for the prompt with the cursor right behind it and its tone
+  // sounded (the key wait begins as the prompt is asked, before the tone).
   bool AtPrompt() {
     return Program().WaitForText(Prompt.substr(0, Prompt.size() - 1)) &&
            Program().WaitForKeyWait() && Program().WaitUntil([&] {
-             return vt_.CursorColumn() == static_cast<int>(Prompt.size()) + 1;
+             return vt_.CursorColumn() == static_cast<int>(Prompt.size()) + 1 && vt_.Bells() > 0;
            });
   }
 
