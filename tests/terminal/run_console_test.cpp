@@ -289,8 +289,7 @@ TEST(RunOnATerminal, StoppedAtThePromptAndContinuedItAsksAgain) {
   EXPECT_EQ(RowsHolding(vt, DemoPrompt + "Escape"), 1);
   // The end gives the terminal back with TCSAFLUSH, which drops what was
   // typed before it: the next command waits for the shell's prompt.
-  ASSERT_TRUE(shell.WaitUntil([&] { return vt.RowText(vt.CursorRow()) == "$"; }))
-      << shell.Output();
+  ASSERT_TRUE(shell.WaitUntil([&] { return vt.RowText(vt.CursorRow()) == "$"; })) << shell.Output();
   shell.Type("echo status=$?\r");
   EXPECT_TRUE(shell.WaitForText("status=253")) << shell.Output();
   EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF"), "earlier");
