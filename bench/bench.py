@@ -311,7 +311,7 @@ their cores' caches and memory.
 
 Tried, measured and left out:
 
-- Huge pages for the blocks of line numbers too (their 1 MiB chunks two to
+- Huge pages for the blocks of line numbers too (their 1 MiB arenas two to
   a 2 MiB page, beyond the first eight): no gain beyond the noise.
 - A queue of 8 or 32 occurrences instead of 16: no gain. No queue at all
   (each occurrence entered at once): 7% slower in one thread.
@@ -345,7 +345,7 @@ Tried, measured and left out:
 
 What did pay beyond the design itself: writing fresh memory before reading
 it (a zero page read first and then written costs every processor of the
-process a flush of its address cache), classifying each block once for all
+process a flush of its address cache), classifying each group of 64 bytes once for all
 the survey's state runs, fetching the report's key blocks ahead, mapping a
 table of 2 MiB or more on its own, aligned and marked for huge pages
 (`madvise`; one core 0.480 s against 0.444 s), and sorting the keys in the
@@ -366,8 +366,8 @@ one core 0.464 s against 0.413 s (medians of 15 runs, alternated):
 - The report's numbers of up to eight places made in one word without a
   division, decoded and written block by block in locals.
 
-And in threads, besides the crew: the chunks of line numbers carved from
-slabs of 16 chunks, one mapping each instead of one a chunk (each mapping
+And in threads, besides the crew: the arenas of line numbers carved from
+slabs of 16 arenas, one mapping each instead of one an arena (each mapping
 and unmapping holds up the other threads' page faults): 0.105 s against
 0.101 s.
 """

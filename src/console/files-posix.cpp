@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/files.h"
+#include "console/place-posix.h"
 #include "console/process.h"
 #include "pc/codepage.h"
 
@@ -94,7 +95,77 @@ bool FromUnconvertedWord(std::string_view component) {
   return false;
 }
 
+std::vector<std::string>& Typed() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+bool HasLowerCaseLetter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+bool HasUpperCaseLetter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// The spellings the user typed for `component`: each component of a typed
+// name that is `component` ignoring case, or its stem when `component` is
+// that stem with an extension added (in small letters behind a stem typed
+// in small letters: "prog" as "prog.pas").
+std::vector<std::string> TypedSpellings(std::string_view component) {
+  std::vector<std::string> spellings;
+  for (std::string_view word : Typed()) {
+    while (!word.empty()) {
+      size_t end = 0;
+      while (end < word.size() && !IsSeparator(word[end])) ++end;
+      const std::string_view part = word.substr(0, end);
+      word.remove_prefix(end < word.size() ? end + 1 : end);
+      if (part.empty() || part == component) continue;
+      if (SameIgnoringCase(component, part)) {
+        spellings.emplace_back(part);
+        continue;
+      }
+      // The stem typed, the extension new ("prog" or "prog.pas" as the
+      // listing "PROG.QRF").
+      const std::string_view stem = part.substr(0, std::min(part.rfind('.'), part.size()));
+      if (stem.empty() || component.size() <= stem.size() || component[stem.size()] != '.' ||
+          component.find('.', stem.size() + 1) != std::string_view::npos ||
+          !SameIgnoringCase(component.substr(0, stem.size()), stem))
+        continue;
+      std::string spelling(stem);
+      spelling.append(component.substr(stem.size()));
+      if (HasLowerCaseLetter(stem) && !HasUpperCaseLetter(stem))
+        for (size_t i = stem.size(); i < spelling.size(); ++i)
+          if (spelling[i] >= 'A' && spelling[i] <= 'Z')
+            spelling[i] = static_cast<char>(spelling[i] + 32);
+      spellings.push_back(std::move(spelling));
+    }
+  }
+  return spellings;
+}
+
+// The first of the typed spellings of `component` that names an entry of
+// `dir` exactly (in either host form, or without its no-extension full
+// stop); empty when none does.
+std::string TypedEntry(const std::string& dir, std::string_view component) {
+  for (const std::string& spelling : TypedSpellings(component)) {
+    for (const std::string& form : {Pc::PcToUtf8(spelling), spelling}) {
+      if (Exists(Join(dir, form))) return form;
+      if (HasNoExtensionStop(form) && Exists(Join(dir, form.substr(0, form.size() - 1))))
+        return form.substr(0, form.size() - 1);
+    }
+  }
+  return {};
+}
+
 }  // namespace
+
+void NoteTypedName(std::string_view typed) {
+  Typed().emplace_back(typed);
+}
+
+void ForgetTypedNames() {
+  Typed().clear();
+}
 
 std::string HostPathOf(std::string_view dosName) {
   std::string path = !dosName.empty() && IsSeparator(dosName[0]) ? "/" : "";
@@ -117,7 +188,9 @@ std::string HostPathOf(std::string_view dosName) {
     const bool bytesFirst = converted != bytes && FromUnconvertedWord(component);
     const std::string& preferred = bytesFirst ? bytes : converted;
     const std::string& other = bytesFirst ? converted : bytes;
-    std::string found = Lookup(path, preferred);
+    // As typed first, then as it stands (upper-cased), then ignoring case.
+    std::string found = TypedEntry(path, component);
+    if (found.empty()) found = Lookup(path, preferred);
     if (found.empty() && other != preferred) found = Lookup(path, other);
     if (found.empty()) {
       found = preferred;
@@ -153,7 +226,16 @@ uint16_t StatusOfErrno(int error) {
 }
 
 std::string HostReason(int error) {
-  return std::strerror(error);
+  switch (error) {
+    case ReasonSourceChanged:
+      return "the source changed while it was read";
+    case ReasonListingChanged:
+      return "another file took its name meanwhile";
+    case ReasonListingCut:
+      return "another process cut it short";
+    default:
+      return std::strerror(error);
+  }
 }
 
 namespace {
@@ -182,28 +264,27 @@ uint16_t OpenExisting(FileRec& f, std::string_view name, int flags) {
 }  // namespace
 
 uint16_t TryOpen(FileRec& f, std::string_view name) {
-  struct stat st;
-  const std::string path = HostPathOf(name);
-  if (stat(path.c_str(), &st) == 0) {
-    if (S_ISFIFO(st.st_mode)) {
-      // Opened and closed, a FIFO would end its reader's wait with nothing
-      // before the listing is written into it.
-      f = FileRec{};
-      f.Name = std::string(name);
-      f.HostPath = path;
-      if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) return Fail(f, errno);
-      return IoOk;
-    }
-    // A block device or a socket cannot take a listing: it is neither
-    // written in place nor replaced.
-    if (S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode)) {
-      f = FileRec{};
-      f.Name = std::string(name);
-      f.HostPath = path;
-      return Fail(f, EACCES);
-    }
+  f = FileRec{};
+  f.Name = std::string(name);
+  f.HostPath = HostPathOf(name);
+  const ListingPlace place = LocateListing(f.HostPath);
+  if (place.Error) return Fail(f, place.Error);
+  if (place.What == ListingPlace::NoFile) return Fail(f, ENOENT);
+  f.Identity = IdentityOf(place.File);
+  if (place.What == ListingPlace::Regular) {
+    // No write permission bit is the DOS read-only attribute, for root too.
+    if ((place.File.st_mode & 0222) == 0) return Fail(f, EACCES);
+    if (faccessat(place.Folder.Get(), place.Entry.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+      return Fail(f, errno);
+    return IoOk;
   }
-  return OpenExisting(f, name, O_RDWR);
+  // Written in place: only the kernel's permission is asked, nothing is
+  // opened (an open has side effects on some devices; opened and closed, a
+  // FIFO would end the wait of its reader).
+  const int wanted = S_ISFIFO(place.File.st_mode) ? R_OK | W_OK : W_OK;
+  if (faccessat(place.NamedFolder.Get(), place.NamedEntry.c_str(), wanted, AT_EACCESS) != 0)
+    return Fail(f, errno);
+  return IoOk;
 }
 
 uint16_t TryOpenRead(FileRec& f, std::string_view name) {
@@ -227,6 +308,26 @@ uint16_t TryCreate(FileRec& f, std::string_view name) {
   f.Handle = open(f.HostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (f.Handle < 0) return Fail(f, errno);
   f.Created = true;
+  return IoOk;
+}
+
+uint16_t ProbeCreate(std::string_view name) {
+  const ListingPlace place = LocateListing(HostPathOf(name));
+  if (place.Error) return StatusOfErrno(place.Error);
+  if (place.What != ListingPlace::NoFile) return StatusOfErrno(EEXIST);
+  const long nameMax = fpathconf(place.Folder.Get(), _PC_NAME_MAX);
+  if (place.Entry.size() > static_cast<size_t>(nameMax > 0 ? nameMax : 255))
+    return StatusOfErrno(ENAMETOOLONG);
+  // A nameless file: made and gone again without anyone seeing it.
+  const int made = openat(place.Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (made >= 0) {
+    close(made);
+    return IoOk;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return StatusOfErrno(errno);
+  // No nameless files here: the kernel's answer to whether the folder takes
+  // a new entry.
+  if (faccessat(place.Folder.Get(), ".", W_OK | X_OK, AT_EACCESS) != 0) return StatusOfErrno(errno);
   return IoOk;
 }
 

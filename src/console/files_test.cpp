@@ -1,8 +1,11 @@
 // DOS names on the host file system, and the probing operations.
 #include "console/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -173,6 +176,30 @@ TEST(Probes, DeleteFileRemovesWhatTryCreateMade) {
   EXPECT_TRUE(QrfTest::ListDir(dir.Path()).empty());
   // A missing folder is a path that cannot be created.
   EXPECT_EQ(Console::TryCreate(f, dir / "NO/NEW.QRF"), Console::IoFileNotFound);
+}
+
+// The probe of a device opens nothing: a session without a controlling
+// terminal that probes a terminal device does not get it as its own.
+TEST(Probes, TryOpenOpensNoDevice) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string device = ptsname(master);
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    Console::FileRec f;
+    const bool fits = Console::TryOpen(f, device) == Console::IoOk;
+    Console::CloseFile(f);
+    // Opened without O_NOCTTY, the device would be this session's terminal now.
+    _exit(!fits ? 2 : open("/dev/tty", O_RDWR | O_NOCTTY) >= 0 ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the probe refused the device; 1: it opened it";
 }
 
 }  // namespace

@@ -17,10 +17,17 @@ int DescriptorOf(const TextFile& f) {
 
 }  // namespace
 
+FileIdentity TextIdentity(const TextFile& f) {
+  struct stat st;
+  const int fd = DescriptorOf(f);
+  if (fd < 0 || fstat(fd, &st) != 0) return {};
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 int64_t TextRegularSize(const TextFile& f) {
   struct stat st;
   const int fd = DescriptorOf(f);
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (fd < 0 || f.Backend->InPlace() || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return st.st_size;
 }
 

@@ -11,6 +11,9 @@
 
 namespace Console {
 
+// The file `f` is on the host; all zero when it has no host descriptor.
+FileIdentity TextIdentity(const TextFile& f);
+
 // The size of a regular file; -1 for anything else (a pipe, a device).
 int64_t TextRegularSize(const TextFile& f);
 

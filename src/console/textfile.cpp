@@ -65,11 +65,11 @@ uint16_t TextOpenRead(TextFile& f, std::string_view name) {
   return f.Status;
 }
 
-uint16_t TextCreate(TextFile& f, std::string_view name) {
+uint16_t TextCreate(TextFile& f, std::string_view name, const ListingExpectation& expect) {
   f = TextFile{};
   f.Writing = true;
   f.Name = std::string(name);
-  InUse()->Create(f);
+  InUse()->Create(f, expect);
   if (f.Status) return f.Status;
   f.Buffer.reset(new unsigned char[TextBufferSize + TextBufferSlack]);
   f.Out.start = f.Out.pos = f.Buffer.get();

@@ -1,6 +1,6 @@
 // Buffered text files: the source, read as a stream, and the listing, written
-// through a large buffer into a temporary file beside its name and put in
-// place only when it is closed complete.
+// through a large buffer into a new file that takes the listing's name only
+// when it is closed complete (the host's way: textfile-posix.cpp).
 //
 // Line ends on reading: a carriage return, with one line feed directly behind
 // it belonging to it; a carriage return alone; a line feed alone. Character
@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/identity.h"
 #include "console/textout.h"
 
 namespace Console {
@@ -54,6 +55,8 @@ class TextBackend {
   // The host's descriptor, for positioned and mapped access
   // (console/positioned.h); -1 where there is none.
   virtual int Descriptor() const = 0;
+  // True for a file written in place, in order only (no positioned access).
+  virtual bool InPlace() const { return false; }
 };
 
 struct TextFile;
@@ -64,7 +67,7 @@ class TextFileSystem {
  public:
   virtual ~TextFileSystem() = default;
   virtual void OpenRead(TextFile& f) = 0;
-  virtual void Create(TextFile& f) = 0;
+  virtual void Create(TextFile& f, const ListingExpectation& expect) = 0;
 };
 // The host's file system (see TextOpenRead and TextCreate).
 TextFileSystem& HostTextFiles();
@@ -103,13 +106,15 @@ inline void SetTextFailure(TextFile& f, uint16_t status, int error) {
 
 // Opens `name` for reading. Fails for a directory or a file that cannot be read.
 uint16_t TextOpenRead(TextFile& f, std::string_view name);
-// Starts the listing `name`: a new temporary file in its directory (in the
-// directory of the target when `name` is a symbolic link), with the mode of
-// the file it will replace, or the usual mode for a new file; its name is cut
-// where the listing's name leaves no room for the temporary's eight more
-// characters. An existing character device or pipe is written in place; a
-// directory, block device or socket is never replaced (access denied).
-uint16_t TextCreate(TextFile& f, std::string_view name);
+// Starts the listing `name`, to be put in place by TextClose (see
+// textfile-posix.cpp for how the host does it): an existing character
+// device, FIFO or descriptor of this process is written in place; a regular
+// file is replaced whole; a folder, a block device, a socket, a dangling
+// link, a read-only file and, in a sticky folder open to all, another
+// user's link are never written (access denied). The name must lead to what
+// `expect` says both now and when the listing is put in place, else the
+// listing is refused or dropped (access denied, ReasonListingChanged).
+uint16_t TextCreate(TextFile& f, std::string_view name, const ListingExpectation& expect = {});
 // Closes. For a file being written: the rest of the buffer is written and the
 // temporary file renamed over the listing name; on any failure it is removed
 // and the old file stays as it was.

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <thread>
 
 #include "console/files.h"
@@ -93,7 +96,8 @@ TEST(TextWrite, TheListingAppearsOnlyWhenClosed) {
   ASSERT_EQ(Console::TextCreate(f, dir / "OUT.QRF"), 0);
   Console::TextWrite(f, std::string(3 * Console::TextBufferSize, 'n'));
   EXPECT_EQ(ReadFile(dir / "OUT.QRF"), "earlier listing");
-  EXPECT_EQ(QrfTest::ListDir(dir.Path()).size(), 2u);  // the listing and its temporary file
+  // Beside the listing nothing: its temporary file has no name until it is complete.
+  EXPECT_EQ(QrfTest::ListDir(dir.Path()), std::vector<std::string>{"OUT.QRF"});
   ASSERT_EQ(Console::TextClose(f), 0);
   EXPECT_EQ(ReadFile(dir / "OUT.QRF"), std::string(3 * Console::TextBufferSize, 'n'));
   EXPECT_EQ(QrfTest::ListDir(dir.Path()), std::vector<std::string>{"OUT.QRF"});
@@ -184,6 +188,86 @@ TEST(TextWrite, AListingNameAsLongAsTheFileSystemTakesGetsItsTemporaryFile) {
     EXPECT_EQ(ReadFile(dir / name), "listing") << length;
   }
   EXPECT_EQ(QrfTest::ListDir(dir.Path()).size(), 5u);  // the five listings, no temporary one
+}
+
+// A new listing gets what the kernel gives any new file: in a folder with a
+// default ACL, the ACL's permissions and not the umask's.
+TEST(TextWrite, ANewListingIsMadeAsTheKernelMakesANewFile) {
+  ScratchDir dir;
+  mkdir((dir / "acl").c_str(), 0755);
+  // user::rw- group::rw- other::r--, in the kernel's own form of an ACL.
+  const uint32_t undefined = UINT32_MAX;
+  struct Entry {
+    uint16_t tag, perm;
+    uint32_t id;
+  };
+  const uint32_t version = 2;
+  const Entry entries[] = {{0x01, 6, undefined}, {0x04, 6, undefined}, {0x20, 4, undefined}};
+  std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
+  acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  if (setxattr((dir / "acl").c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+    GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+  const mode_t mask = umask(022);
+  const int reference = open((dir / "acl/reference").c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
+  ASSERT_GE(reference, 0);
+  close(reference);
+  Console::TextFile f;
+  ASSERT_EQ(Console::TextCreate(f, dir / "acl/OUT.QRF"), 0);
+  Console::TextWrite(f, "listing");
+  ASSERT_EQ(Console::TextClose(f), 0);
+  umask(mask);
+  struct stat made, expected;
+  ASSERT_EQ(stat((dir / "acl/OUT.QRF").c_str(), &made), 0);
+  ASSERT_EQ(stat((dir / "acl/reference").c_str(), &expected), 0);
+  EXPECT_EQ(made.st_mode & 07777, expected.st_mode & 07777);
+}
+
+// A replaced listing keeps the extended attributes of the file it replaces.
+TEST(TextWrite, AReplacedListingKeepsTheExtendedAttributes) {
+  ScratchDir dir;
+  WriteFile(dir / "OUT.QRF", "earlier listing");
+  if (setxattr((dir / "OUT.QRF").c_str(), "user.origin", "kept", 4, 0) != 0)
+    GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+  Console::TextFile f;
+  ASSERT_EQ(Console::TextCreate(f, dir / "OUT.QRF"), 0);
+  Console::TextWrite(f, "new");
+  ASSERT_EQ(Console::TextClose(f), 0);
+  char value[16] = {};
+  EXPECT_EQ(getxattr((dir / "OUT.QRF").c_str(), "user.origin", value, sizeof value), 4);
+  EXPECT_STREQ(value, "kept");
+}
+
+// The file at the listing's name is checked against what selection saw
+// there, both when the listing is begun and when it is put in place.
+TEST(TextWrite, TheListingReplacesOnlyTheFileExpected) {
+  ScratchDir dir;
+  WriteFile(dir / "OUT.QRF", "asked about");
+  struct stat asked;
+  ASSERT_EQ(stat((dir / "OUT.QRF").c_str(), &asked), 0);
+  const Console::ListingExpectation thisFile{
+      Console::ListingExpectation::ThisFile,
+      {static_cast<uint64_t>(asked.st_dev), static_cast<uint64_t>(asked.st_ino)},
+      {}};
+  const Console::ListingExpectation noFile{Console::ListingExpectation::NoFile, {}, {}};
+  // Something at a name that was free: refused at once.
+  Console::TextFile f;
+  EXPECT_EQ(Console::TextCreate(f, dir / "OUT.QRF", noFile), Console::IoAccessDenied);
+  EXPECT_EQ(f.HostError, Console::ReasonListingChanged);
+  // Swapped while the listing is written: the new file is dropped.
+  ASSERT_EQ(Console::TextCreate(f, dir / "OUT.QRF", thisFile), 0);
+  Console::TextWrite(f, "listing");
+  WriteFile(dir / "other", "another file");
+  ASSERT_EQ(rename((dir / "other").c_str(), (dir / "OUT.QRF").c_str()), 0);
+  EXPECT_EQ(Console::TextClose(f), Console::IoAccessDenied);
+  EXPECT_EQ(f.HostError, Console::ReasonListingChanged);
+  EXPECT_EQ(ReadFile(dir / "OUT.QRF"), "another file");
+  // A name taken while a new listing is written: not replaced.
+  ASSERT_EQ(Console::TextCreate(f, dir / "NEW.QRF", noFile), 0);
+  Console::TextWrite(f, "listing");
+  WriteFile(dir / "NEW.QRF", "came meanwhile");
+  EXPECT_EQ(Console::TextClose(f), Console::IoAccessDenied);
+  EXPECT_EQ(ReadFile(dir / "NEW.QRF"), "came meanwhile");
+  EXPECT_EQ(QrfTest::ListDir(dir.Path()), (std::vector<std::string>{"NEW.QRF", "OUT.QRF"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/keyfilter.h"
 #include "engine/runstate.h"
 #include "engine/standard.h"
+#include "pc/codepage.h"
 
 namespace Qrf {
 namespace {
@@ -113,8 +114,14 @@ std::string OptionColumn(const Option& option) {
   return text;
 }
 
+// One line on standard error: "qrf: ", `message` and a full stop. Names in
+// it are PC text; they leave as the host shows them, control bytes as glyphs.
+void WriteCommandLineError(const std::string& message) {
+  Console::WriteStandardError("qrf: " + Pc::PcToHost(message) + ".\n");
+}
+
 [[noreturn]] void RefuseCommandLine(const std::string& message) {
-  Console::WriteStandardError("qrf: " + message + "; see 'qrf --help'.\n");
+  WriteCommandLineError(message + "; see 'qrf --help'");
   Console::EndProcess(AbortUsage);
 }
 
@@ -141,12 +148,11 @@ void ReadLists(const std::vector<std::string>& names, std::vector<SortedKey>& ke
   for (const std::string& name : names) {
     std::string text, reason;
     if (!ReadListFile(name, text, reason)) {
-      Console::WriteStandardError("qrf: can't read the list file '" + name + "': " + reason +
-                                  ".\n");
+      WriteCommandLineError("can't read the list file '" + name + "': " + reason);
       Console::EndProcess(AbortUsage);
     }
     if (!AddIdentifierList(text, keys, reason)) {
-      Console::WriteStandardError("qrf: list file '" + name + "', " + reason + ".\n");
+      WriteCommandLineError("list file '" + name + "', " + reason);
       Console::EndProcess(AbortUsage);
     }
   }

@@ -158,6 +158,8 @@ TEST(CommandLine, UsageErrorsOpenNothing) {
   ExpectUsageError({"-q"}, "unknown option '-q'");
   ExpectUsageError({"-zed"}, "unknown option '-z'", {"-zed.pas"});
   ExpectUsageError({"--version=2"}, "option '--version' takes no value");
+  // A control byte of the word is shown as its glyph, never sent raw.
+  ExpectUsageError({"--x\x1b[2J"}, "unknown option '--x\u2190[2J'");
   ExpectUsageError({"-e", "-d"}, "option '-d' needs a value (DIR)");
   ExpectUsageError({"--directory"}, "option '--directory' needs a value (DIR)");
   ExpectUsageError({"--d=out", "demo"},

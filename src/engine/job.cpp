@@ -1,13 +1,17 @@
 #include "engine/job.h"
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "console/con.h"
+#include "console/positioned.h"
 #include "console/spooler.h"
 #include "console/textfile.h"
 #include "engine/cmdline.h"
 #include "engine/driver.h"
 #include "engine/index.h"
+#include "engine/keyfilter.h"
 #include "engine/parallel.h"
 #include "engine/report.h"
 #include "engine/runstate.h"
@@ -31,6 +35,7 @@ void ResetRunState() {
   SourceName.clear();
   ListingName.clear();
   OfferedName.clear();
+  ListingExpected = {};
   LineNo = PageNo = PageLine = TotalLines = TotalPages = 0;
   ScanState = ScanText;
   MaxIdentLen = 0;
@@ -73,8 +78,18 @@ ListingResult ListingPhase(uint32_t firstLine) {
 }
 
 void ReportPhase(const ListingResult& listed) {
-  EnterReportPhase(listed);
-  WriteReport();
+  // The keys in order; as in threads, those the report's filter leaves out
+  // are dropped, and the column of names is as wide as the longest shown.
+  const std::span<const SortedKey> sorted = Index().TakeSortedKeys();
+  std::vector<SortedKey> shown;
+  ListingResult result = listed;
+  const KeyFilter& filter = ReportFilter();
+  if (filter.Active()) {
+    shown = ShownKeys(sorted, filter);
+    result.longestKey = LongestKey(shown);
+  }
+  EnterReportPhase(result);
+  WriteReport(filter.Active() ? std::span<const SortedKey>(shown) : sorted);
   Listing.FlushBuffer();
   CheckFiles();
 }
@@ -116,7 +131,9 @@ void PrintListing(Console::HeldListing& held) {
 
 void ListFiles() {
   if (Console::TextOpenRead(Source, SourceName)) AbortIo(Source);
-  if (Console::TextCreate(Listing, ListingName)) AbortIo(Listing);
+  Console::ListingExpectation expect = ListingExpected;
+  expect.Source = Console::TextIdentity(Source);
+  if (Console::TextCreate(Listing, ListingName, expect)) AbortIo(Listing);
   if (!ParallelJob(ParallelSettings{})) ReportPhase(ListingPhase());
 
   // On a terminal the summary replaces the text of the report phase; a plain

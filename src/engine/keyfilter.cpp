@@ -3,16 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/scanner.h"
+
 namespace Qrf {
 namespace {
-
-bool IsIdentStart(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
-bool IsIdentChar(unsigned char c) {
-  return IsIdentStart(c) || (c >= '0' && c <= '9');
-}
 
 bool IsSeparator(unsigned char c) {
   return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n';

@@ -1,6 +1,7 @@
 // Whole listings with options, byte for byte: each folder of tests/options
-// holds a source (in.pas), the options (args, one word to a line), the files
-// they name, and the listing the program must write (expected.lst).
+// holds a source (in.pas, or `source` naming a file of the source tree that
+// stands in for it), the options (args, one word to a line), the files they
+// name, and the listing the program must write (expected.lst).
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -23,9 +24,15 @@ TEST(OptionListing, MatchesEveryGoldenCase) {
     SCOPED_TRACE(name);
     const std::string folder = cases + "/" + name;
     ScratchDir dir;
-    for (const std::string& file : QrfTest::ListDir(folder))
-      if (file != "expected.lst" && file != "args")
+    for (const std::string& file : QrfTest::ListDir(folder)) {
+      if (file == "source") {
+        std::string path = ReadFile(folder + "/source");
+        while (!path.empty() && path.back() == '\n') path.pop_back();
+        QrfTest::WriteFile(dir / "in.pas", ReadFile(QrfTest::SourceDir() + "/" + path));
+      } else if (file != "expected.lst" && file != "args") {
         QrfTest::WriteFile(dir / file, ReadFile(folder + "/" + file));
+      }
+    }
     std::vector<std::string> args;
     std::istringstream words(ReadFile(folder + "/args"));
     for (std::string word; std::getline(words, word);)

@@ -11,13 +11,13 @@
 
 namespace {
 
+using QrfTest::Banner;
 using QrfTest::FileExists;
 using QrfTest::ReadFile;
 using QrfTest::RunQrf;
 using QrfTest::ScratchDir;
 using QrfTest::WriteFile;
 
-const std::string Banner = "\r\nQRF v.1.0 Ivo Quenbar - TP55 Source Cross Referencer.\r\n";
 const std::string ThreeLines = "program Demo;\r\nbegin\r\nend.\r\n";
 
 // A folder with a demo source and a bin/ folder holding an "lp" of `script`.

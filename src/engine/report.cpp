@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "console/con.h"
-#include "engine/keyfilter.h"
 #include "engine/runstate.h"
 #include "screen/strings.h"
 
@@ -104,10 +103,6 @@ void WriteEntry(const SortedKey& key, LineReader& reader, ListingOut& out) {
   entry.End();
 }
 
-void WriteTree(IdentTable& table, ListingOut& out) {
-  WriteKeys(table.TakeSortedKeys(), out);
-}
-
 void WriteKeys(std::span<const SortedKey> keys, ListingOut& out) {
   LineReader reader;
   // The blocks of the keys ahead are fetched while this one is written.
@@ -125,23 +120,11 @@ uint64_t EntrySize(uint64_t count) {
   return 1 + MaxIdentLen + count * RefColWidth + 2 * lines + (lines - 1) * (MaxIdentLen + 1);
 }
 
-void WriteReport() {
-  // Keys the filter leaves out are dropped here, and the column of names is
-  // as wide as the longest key shown.
-  std::vector<SortedKey> shown;
-  const KeyFilter& filter = ReportFilter();
-  if (filter.Active()) {
-    shown = ShownKeys(Index().TakeSortedKeys(), filter);
-    MaxIdentLen = LongestKey(shown);
-  }
-  SetReportColumns();
+void WriteReport(std::span<const SortedKey> keys) {
   ListingOut& out = Console::TextOutput(Listing);
   const std::string header = ReportHeader();
   WriteBytes(out, reinterpret_cast<const unsigned char*>(header.data()), header.size());
-  if (filter.Active())
-    WriteKeys(shown, out);
-  else
-    WriteTree(Index(), out);
+  WriteKeys(keys, out);
   const std::string trailer = ReportTrailer();
   WriteBytes(out, reinterpret_cast<const unsigned char*>(trailer.data()), trailer.size());
 }

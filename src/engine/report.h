@@ -46,12 +46,10 @@ void SetReportColumns();
 std::string ReportHeader();
 std::string ReportTrailer();
 
-// Writes the whole section into the listing: header, entries, trailer.
-void WriteReport();
+// Writes the whole section into the listing: header, the entries of `keys`
+// (in their order), trailer. The report phase has been entered.
+void WriteReport(std::span<const SortedKey> keys);
 
-// The entries of `table` in ascending key order; the table is then spent
-// (its keys are sorted in its own slots).
-void WriteTree(IdentTable& table, ListingOut& out);
 // The entries of `keys`, in their order.
 void WriteKeys(std::span<const SortedKey> keys, ListingOut& out);
 

@@ -23,6 +23,9 @@ inline std::string ListingName;  // the listing file, as created
 // selection: the name editor's first text, and the name an empty answer
 // stands for.
 inline std::string OfferedName;
+// What file selection saw at the listing's name: the listing replaces
+// nothing else.
+inline Console::ListingExpectation ListingExpected;
 
 // What the listing phase leaves for the report phase: set once, where the
 // report phase begins, from the listing phase's result (EnterReportPhase,

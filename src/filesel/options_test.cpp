@@ -11,6 +11,7 @@
 
 namespace {
 
+using QrfTest::Banner;
 using QrfTest::FileExists;
 using QrfTest::ListDir;
 using QrfTest::ReadFile;
@@ -18,7 +19,6 @@ using QrfTest::RunQrf;
 using QrfTest::ScratchDir;
 using QrfTest::WriteFile;
 
-const std::string Banner = "\r\nQRF v.1.0 Ivo Quenbar - TP55 Source Cross Referencer.\r\n";
 const std::string ThreeLines = "program Demo;\r\nbegin\r\nend.\r\n";
 
 bool Holds(const std::string& output, const std::string& text) {

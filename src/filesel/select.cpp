@@ -20,10 +20,11 @@ using Console::ConWrite;
 
 }  // namespace
 
-bool FileExists(std::string_view name) {
+bool FileExists(std::string_view name, Console::FileIdentity* identity) {
   Console::FileRec f;
   const bool opened = Console::TryOpen(f, name) == Console::IoOk;
   Console::CloseFile(f);
+  if (identity) *identity = f.Identity;
   return opened;
 }
 
@@ -35,11 +36,7 @@ bool FileReadable(std::string_view name) {
 }
 
 bool CanCreate(std::string_view name) {
-  Console::FileRec f;
-  const bool created = Console::TryCreate(f, name) == Console::IoOk;
-  Console::CloseFile(f);
-  Console::DeleteFile(f);
-  return created;
+  return Console::ProbeCreate(name) == Console::IoOk;
 }
 
 void AskOutputName() {
@@ -51,6 +48,7 @@ void AskOutputName() {
   allowed.set('/');
   ListingName = QWgetinp::EditLine(Console::CursorColumn(), Console::CursorRow(), 65, 1,
                                    OfferedName, allowed);
+  Console::NoteTypedName(ListingName);
   if (QWgetinp::EditLastKey == QWgetinp::KeyEscape) Abort(AbortUserBreak, "");
   ConWrite('\r');
   Console::ConClearToEol();
@@ -64,6 +62,10 @@ bool SettleFiles(const std::string& sourceArg, const std::optional<std::string>&
                  bool oneOfMany) {
   std::string sourceExt = SourceDefaultExt;
   std::string listingExt = ListingDefaultExt;
+  // Looked up as typed first: another user's PROG.PAS is not "prog".
+  Console::ForgetTypedNames();
+  Console::NoteTypedName(sourceArg);
+  if (listingArg) Console::NoteTypedName(*listingArg);
   SourceName = sourceArg;
   ComposeName(SourceName, sourceExt);
   ListingName = listingArg ? *listingArg : SourceName;
@@ -76,6 +78,7 @@ bool SettleFiles(const std::string& sourceArg, const std::optional<std::string>&
     return false;
   }
 
+  Console::FileIdentity asked;
   for (bool done = false; !done;) {
     ComposeName(ListingName, listingExt);
     ListingName += listingExt;
@@ -86,7 +89,7 @@ bool SettleFiles(const std::string& sourceArg, const std::optional<std::string>&
       ConEndLine();
       // As after "Can't open", a new name without extension keeps this one's.
       AskOutputName();
-    } else if (FileExists(ListingName)) {
+    } else if (FileExists(ListingName, &asked)) {
       // The question takes its key from the moment it is asked: Ctrl-C
       // typed during its tone is the key 3 (Escape), not a break. The key
       // reader ends the key wait.
@@ -118,9 +121,13 @@ bool SettleFiles(const std::string& sourceArg, const std::optional<std::string>&
         default:
           ConWrite("Yes");
           ConEndLine();
+          // The listing replaces this file and no other.
+          ListingExpected = {Console::ListingExpectation::ThisFile, asked, {}};
           done = true;
       }
     } else if (CanCreate(ListingName)) {
+      // The listing is new: it replaces nothing that appears meanwhile.
+      ListingExpected = {Console::ListingExpectation::NoFile, {}, {}};
       done = true;
     } else {
       Console::ConWriteNamed("Can't open \"", ListingName,

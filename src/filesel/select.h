@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/files.h"
+
 namespace Qrf {
 
 // Takes the names from the command line, makes sure the source exists and
@@ -21,11 +23,12 @@ bool SettleFiles(const std::string& sourceArg, const std::optional<std::string>&
                  bool oneOfMany);
 
 // True when the named file can be opened for reading and writing.
-bool FileExists(std::string_view name);
+// `identity`, when given, receives the file the name leads to.
+bool FileExists(std::string_view name, Console::FileIdentity* identity = nullptr);
 // True when the named file can be read (a source may be read-only).
 bool FileReadable(std::string_view name);
-// True when the named file can be created; leaves nothing behind and never
-// touches an existing file.
+// True when the named file can be created; makes nothing anyone could see
+// and never touches an existing file.
 bool CanCreate(std::string_view name);
 
 // Prompts for a new listing name with the line editor; Escape aborts.

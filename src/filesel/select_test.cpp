@@ -1,7 +1,10 @@
 // Whole runs of the negotiation of the listing file, answered through a
 // pipe: the overwrite prompt, the name editor, and the names that are never
 // accepted.
+#include "filesel/select.h"
+
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,6 +173,47 @@ TEST(Negotiation, AMissingFolderGivesCantOpenAsAnOrdinaryUserToo) {
   EXPECT_EQ(run.status, 253) << run.output;
   EXPECT_TRUE(Holds(run.output, "Can't open \"DEMO.QRF\" for output")) << run.output;
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"demo.pas"});
+}
+
+// Names are looked up as typed first: in a folder holding prog.pas and
+// prog.qrf beside another user's PROG.PAS and PROG.QRF, "prog" lists
+// prog.pas into prog.qrf.
+TEST(Lookup, TheNameAsTypedComesFirst) {
+  ScratchDir dir;
+  WriteFile(dir / "prog.pas", ThreeLines);
+  WriteFile(dir / "PROG.PAS", "program Other;\r\n");
+  WriteFile(dir / "prog.qrf", "earlier listing");
+  WriteFile(dir / "PROG.QRF", "another listing");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"prog"}, {"prog.pas"}, {"prog", "prog"}}) {
+    WriteFile(dir / "prog.qrf", "earlier listing");
+    const auto run = RunQrf(args, {.directory = dir.Path(), .input = "y"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Holds(run.output, "Source file : PROG.PAS\r\n")) << run.output;
+    EXPECT_TRUE(Holds(ReadFile(dir / "prog.qrf"), "     1 program Demo;"))
+        << ReadFile(dir / "prog.qrf");
+    EXPECT_EQ(ReadFile(dir / "PROG.QRF"), "another listing");
+  }
+  // Upper-cased next, then ignoring case.
+  WriteFile(dir / "Mixed.pas", ThreeLines);
+  const auto mixed = RunQrf({"mixed"}, {.directory = dir.Path()});
+  EXPECT_EQ(mixed.status, 0) << mixed.output;
+  EXPECT_TRUE(FileExists(dir / "MIXED.QRF"));
+}
+
+// The probe of a new listing's name makes nothing that anyone could see:
+// two runs at once never meet the other's probe.
+TEST(Probes, CanCreateMakesNoEntry) {
+  ScratchDir dir;
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.Path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  EXPECT_TRUE(Qrf::CanCreate(dir / "NEW.QRF"));
+  EXPECT_FALSE(Qrf::CanCreate(dir / "missing/NEW.QRF"));
+  char events[4096];
+  EXPECT_LT(read(watch, events, sizeof events), 0) << "an entry was made in the folder";
+  close(watch);
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{});
 }
 
 }  // namespace

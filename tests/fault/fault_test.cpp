@@ -189,10 +189,8 @@ void BreakWhenAMegabyteIsWritten(ChildRun& run, const ScratchDir& dir) {
   ASSERT_TRUE(QrfTest::WaitForTemporaryListing(dir.Path()));
   struct stat st {};
   for (int waited = 0; waited < ChildRun::Patience; ++waited) {
-    const auto temporary = QrfTest::TemporaryFiles(dir.Path());
-    if (!temporary.empty() && stat((dir / temporary[0]).c_str(), &st) == 0 &&
-        st.st_size > (1 << 20))
-      break;
+    const auto temporary = QrfTest::TemporaryListings(dir.Path());
+    if (!temporary.empty() && stat(temporary[0].c_str(), &st) == 0 && st.st_size > (1 << 20)) break;
     usleep(1000);
   }
   kill(run.Pid(), SIGINT);
@@ -413,6 +411,77 @@ const Case Cases[] = {
      {"/dev/zero.", "out"}, {.fileSizeLimit = 1 << 16}, "", {}, 252,
      "QRF Error : Write error on \"OUT.QRF\": File too large.\r\n", Holds({"demo.pas"})},
 
+    // Ends that no handler sees: SIGKILL (as a hard CPU-time limit sends it)
+    // leaves nothing, as the temporary listing has no name until complete.
+    {"KilledWhileListing", NoFileSystem, DemoSource, {"/dev/zero.", "out"}, {}, "",
+     [](ChildRun& run, const ScratchDir& dir) {
+       ASSERT_TRUE(QrfTest::WaitForTemporaryListing(dir.Path()));
+       kill(run.Pid(), SIGKILL);
+     },
+     128 + SIGKILL, "", Holds({"demo.pas"})},
+    // The listing made read-only while the question waits is not replaced.
+    {"ListingMadeReadOnlyAtTheQuestion", NoFileSystem, DemoAndEarlier, {"demo"}, {}, "",
+     [](ChildRun& run, const ScratchDir& dir) {
+       ASSERT_TRUE(run.WaitForOutput("Overwrite ? [Y,n,Esc] : "));
+       chmod((dir / "DEMO.QRF").c_str(), 0444);
+       run.Type("y");
+     },
+     252, "QRF Error : Write error on \"DEMO.QRF\": Permission denied.\r\nQRF Aborted.\r\n",
+     EarlierKept("DEMO.QRF", {"demo.pas"})},
+    // Root replacing a user's listing: the user keeps it, without the
+    // set-user-ID bit and without the write bits for others of the file
+    // the user had.
+    {"RootReplacesAUsersListing", NoFileSystem,
+     [](const ScratchDir& dir) {
+       if (geteuid() != 0) return std::string("needs root to replace another user's file");
+       DemoAndEarlier(dir);
+       chown((dir / "DEMO.QRF").c_str(), QrfTest::OrdinaryUser, QrfTest::OrdinaryUser);
+       chmod((dir / "DEMO.QRF").c_str(), 04666);
+       return std::string();
+     },
+     {"demo"}, {}, "y", {}, 0, "QRF Completed.\r\n",
+     [](const ScratchDir& dir) {
+       DemoListed(dir);
+       struct stat st {};
+       ASSERT_EQ(stat((dir / "DEMO.QRF").c_str(), &st), 0);
+       EXPECT_EQ(st.st_uid, static_cast<uid_t>(QrfTest::OrdinaryUser));
+       EXPECT_EQ(st.st_gid, static_cast<gid_t>(QrfTest::OrdinaryUser));
+       EXPECT_EQ(st.st_mode & 07777, 0644u);
+     }},
+    // A descriptor of the run as the listing: standard output, here a pipe,
+    // is written in place.
+    {"StandardOutputAsTheListing", NoFileSystem, DemoSource, {"demo", "/dev/stdout."}, {}, "y", {},
+     0, DemoListing, Holds({"demo.pas"})},
+    // The temporary listing that replaces a file others may write is
+    // private while it is written; complete, it gets the file's mode.
+    {"TemporaryListingIsPrivate", NoFileSystem,
+     [](const ScratchDir& dir) {
+       mkfifo((dir / "demo.pas").c_str(), 0644);
+       WriteFile(dir / "DEMO.QRF", Earlier);
+       chmod((dir / "DEMO.QRF").c_str(), 0666);
+       return std::string();
+     },
+     {"demo"}, {}, "y",
+     [](ChildRun&, const ScratchDir& dir) {
+       const int writer = open((dir / "demo.pas").c_str(), O_WRONLY);
+       ASSERT_GE(writer, 0);
+       EXPECT_TRUE(QrfTest::WaitForTemporaryListing(dir.Path()));
+       for (const std::string& temporary : QrfTest::TemporaryListings(dir.Path())) {
+         struct stat st {};
+         EXPECT_EQ(stat(temporary.c_str(), &st), 0);
+         EXPECT_EQ(st.st_mode & 07777, 0600u) << temporary;
+       }
+       EXPECT_EQ(write(writer, Demo.data(), Demo.size()), static_cast<ssize_t>(Demo.size()));
+       close(writer);
+     },
+     0, "QRF Completed.\r\n",
+     [](const ScratchDir& dir) {
+       DemoListed(dir);
+       struct stat st {};
+       ASSERT_EQ(stat((dir / "DEMO.QRF").c_str(), &st), 0);
+       EXPECT_EQ(st.st_mode & 07777, 0666u);
+     }},
+
     // Sizes beyond every buffer and every 16-bit count (a line of 10 MB and
     // an identifier of 1 MB, kept small so the suite stays fast).
     {"LineOf10MB", NoFileSystem,
@@ -470,6 +539,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, Fault, testing::ValuesIn(Cases),
 }  // namespace
 
 namespace {
+
+// Standard output appended to a file (a shell's ">>") as the listing: the
+// listing goes behind the file's earlier lines, the file stays itself.
+TEST(OwnDescriptor, StandardOutputAppendedToAFileKeepsItsEarlierLines) {
+  ScratchDir dir;
+  WriteFile(dir / "demo.pas", Demo);
+  WriteFile(dir / "build.log", "earlier lines\n");
+  struct stat before {
+  }, after{};
+  ASSERT_EQ(stat((dir / "build.log").c_str(), &before), 0);
+  const std::string command = "cd '" + dir.Path() + "' && printf y | '" + QrfTest::BinaryPath() +
+                              "' demo /dev/stdout. >> build.log";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(stat((dir / "build.log").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  const std::string log = ReadFile(dir / "build.log");
+  EXPECT_TRUE(log.starts_with("earlier lines\n")) << log;
+  EXPECT_NE(log.find(DemoListing), std::string::npos) << log;
+  EXPECT_EQ(ListDir(dir.Path()), (Names{"build.log", "demo.pas"}));
+}
 
 // The run in threads writes its listing through memory mappings, after a
 // check that the file system has room. Should another process take that

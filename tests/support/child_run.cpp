@@ -158,9 +158,28 @@ std::vector<std::string> TemporaryFiles(const std::string& dir) {
   return temporary;
 }
 
+std::vector<std::string> TemporaryListings(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const std::string& name : TemporaryFiles(dir)) found.push_back(dir + "/" + name);
+  // A nameless file shows in its writer's descriptors as "DIR/#INODE (deleted)".
+  const std::string prefix = dir + "/#";
+  for (const std::string& pid : ListDir("/proc")) {
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string fds = "/proc/" + pid + "/fd";
+    for (const std::string& fd : ListDir(fds)) {
+      char target[4096];
+      const ssize_t n = readlink((fds + "/" + fd).c_str(), target, sizeof target - 1);
+      if (n <= 0) continue;
+      const std::string_view link(target, static_cast<size_t>(n));
+      if (link.starts_with(prefix) && link.ends_with(" (deleted)")) found.push_back(fds + "/" + fd);
+    }
+  }
+  return found;
+}
+
 bool WaitForTemporaryListing(const std::string& dir) {
   const auto deadline = Deadline();
-  while (TemporaryFiles(dir).empty()) {
+  while (TemporaryListings(dir).empty()) {
     if (Clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

@@ -61,7 +61,12 @@ int ExitCode(int waitStatus);
 // The names in `dir` of temporary listings (".NAME.XXXXXX").
 std::vector<std::string> TemporaryFiles(const std::string& dir);
 
-// Polls `dir` until a temporary listing stands in it (the run is in its
+// Paths through which the temporary listings being written in `dir` can be
+// looked at: those of hidden ones in `dir`, and for a nameless one (made
+// with O_TMPFILE) its writer's /proc/PID/fd/N.
+std::vector<std::string> TemporaryListings(const std::string& dir);
+
+// Polls until a temporary listing is written in `dir` (the run is in its
 // listing phase); false after ChildRun::Patience.
 bool WaitForTemporaryListing(const std::string& dir);
 

@@ -58,7 +58,7 @@ void MemoryFiles::OpenRead(Console::TextFile& f) {
   f.Backend = std::make_unique<MemoryText>(*this, f.Name, false);
 }
 
-void MemoryFiles::Create(Console::TextFile& f) {
+void MemoryFiles::Create(Console::TextFile& f, const Console::ListingExpectation&) {
   f.Backend = std::make_unique<MemoryText>(*this, f.Name, true);
 }
 

@@ -19,7 +19,7 @@ struct MemoryFiles final : Console::TextFileSystem {
   uint64_t roomLeft = UINT64_MAX;
 
   void OpenRead(Console::TextFile& f) override;
-  void Create(Console::TextFile& f) override;
+  void Create(Console::TextFile& f, const Console::ListingExpectation& expect) override;
 };
 
 // `files` from now on; nullptr: the host's files again.

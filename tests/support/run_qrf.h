@@ -40,6 +40,9 @@ bool FileExists(const std::string& path);
 // The names in a folder, sorted, without "." and "..".
 std::vector<std::string> ListDir(const std::string& path);
 
+// What every run writes first: an empty line and the banner.
+inline const std::string Banner = "\r\nQRF v.1.0 Ivo Quenbar - TP55 Source Cross Referencer.\r\n";
+
 struct RunResult {
   int status = -1;     // exit status, or 128 + signal number
   std::string output;  // everything written to standard output

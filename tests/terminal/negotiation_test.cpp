@@ -69,8 +69,8 @@ class Session {
   PtyProgram& Program() { return *program_; }
   const ScratchDir& Dir() const { return dir_; }
 
-  // Waits for the prompt with the cursor right behind it and its tone
-  // sounded (the key wait begins as the prompt is asked, before the tone).
+  // Waits for the prompt with the cursor right behind it and its tone rung
+  // (the key wait begins as the question is asked, before its tone).
   bool AtPrompt() {
     return Program().WaitForText(Prompt.substr(0, Prompt.size() - 1)) &&
            Program().WaitForKeyWait() && Program().WaitUntil([&] {
