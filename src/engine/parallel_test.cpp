@@ -183,13 +183,7 @@ TEST(Parallel, AgreesWithAReportFilter) {
   std::string error;
   ASSERT_TRUE(
       Qrf::AddIdentifierList("Integer Write WriteLn I", Qrf::ReportFilter().excluded, error));
-  const char* sources = "/usr/share/fpcsrc";
-  if (QrfTest::FileExists(sources)) {
-    QrfTest::ScratchDir dir;
-    const std::string concat = "find " + std::string(sources) +
-                               " -name '*.pp' | sort | head -60 | xargs cat > " +
-                               (dir / "real.pas");
-    ASSERT_EQ(std::system(concat.c_str()), 0);
+  if (QrfTest::ScratchDir dir; QrfTest::WriteRealPascal(dir / "real.pas", 60)) {
     const std::string real = QrfTest::ReadFile(dir / "real.pas");
     for (unsigned threads : {2u, 7u}) ExpectSameListing(real, {}, threads);
   }
