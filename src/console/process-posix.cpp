@@ -95,8 +95,23 @@ void Handle(int signo, void (*handler)(int), bool blockAll = false) {
     sigfillset(&action.sa_mask);
   else
     sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns so the flag is seen
+  // No SA_RESTART: a blocked read or write returns so the flag is seen.
+  // On the handlers' own stack (GiveHandlersAStack), where there is one.
+  action.sa_flags = SA_ONSTACK;
   sigaction(signo, &action, nullptr);
+}
+
+// The handlers' own stack. A stack that ran out (a small `ulimit -s`) ends
+// the run by SIGSEGV, whose handler could not run on that same stack: the
+// kernel would end the process at once, the terminal left raw.
+alignas(64) char handlerStack[64 * 1024];
+
+void GiveHandlersAStack() {
+  stack_t stack{};
+  stack.ss_sp = handlerStack;
+  stack.ss_size = sizeof handlerStack;
+  stack.ss_flags = 0;
+  sigaltstack(&stack, nullptr);
 }
 
 // Handle, unless the signal was ignored when the program started: a run
@@ -270,6 +285,7 @@ void EndProcess(int16_t code) {
 }
 
 void InstallProcessHandlers() {
+  GiveHandlersAStack();
   for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) HandleUnlessIgnored(signo, OnBreakSignal);
   for (int signo : FatalSignals) HandleUnlessIgnored(signo, OnFatalSignal, true);
   for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo)

@@ -57,7 +57,9 @@ void SetConsoleHooks(const ConsoleHooks& hooks);
 // job control (SIGTSTP, SIGCONT) and memory exhaustion, and Ctrl-Break's
 // check in the PC's waits. Every other signal that ends a process by default
 // removes any unfinished listing, gives the terminal back and ends the
-// process by that same signal; SIGPIPE and SIGXFSZ are ignored, so that the
+// process by that same signal; the handlers run on a stack of their own
+// (sigaltstack), so that a stack that ran out still ends that way, the
+// terminal given back. SIGPIPE and SIGXFSZ are ignored, so that the
 // write they would interrupt fails and is reported. A signal that was
 // ignored when the program started (nohup, a script's background job) stays
 // ignored.
