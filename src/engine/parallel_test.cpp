@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/keyfilter.h"
@@ -28,7 +29,7 @@ void ExpectSameListing(const std::string& source, std::vector<uint64_t> cuts,
                        unsigned threads = 4) {
   const std::string sequential = ListSource(source).listing;
   const std::string parallel =
-      ListInThreads(source, {.threads = threads, .minimumSize = 0, .cuts = cuts});
+      ListInThreads(source, {.threads = threads, .minimumSize = 0, .cuts = std::move(cuts)});
   ASSERT_EQ(parallel.size(), sequential.size()) << testing::PrintToString(source);
   EXPECT_TRUE(parallel == sequential) << testing::PrintToString(source);
 }
