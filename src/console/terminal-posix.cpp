@@ -62,19 +62,6 @@ std::string_view RestoreNow() {
   return {restore.bytes, restore.length};
 }
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;
-    }
-  }
-}
-
 bool SameTerminal(int a, int b) {
   struct stat first {
   }, second{};
@@ -294,15 +281,20 @@ void SetOutputBreakCheck(bool (*breakArrived)()) {
   outputStalled = false;
 }
 
-void WriteStandardOutput(std::string_view bytes) {
+namespace {
+
+// Writes all of `bytes` to `fd`, retrying after interruptions; on standard
+// output a break ends a write that the terminal does not take
+// (WriteAfterBreak).
+void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     // A write blocked on a terminal that stopped reading returns for the
     // break's signal (no SA_RESTART); retried, it would block again.
-    if (outputBreak && outputBreak()) {
+    if (fd == STDOUT_FILENO && outputBreak && outputBreak()) {
       WriteAfterBreak(bytes);
       return;
     }
-    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
     } else if (n < 0 && errno == EINTR) {
@@ -311,6 +303,12 @@ void WriteStandardOutput(std::string_view bytes) {
       return;
     }
   }
+}
+
+}  // namespace
+
+void WriteStandardOutput(std::string_view bytes) {
+  WriteAll(STDOUT_FILENO, bytes);
 }
 
 bool OpenDialogueTerminal() {
@@ -334,10 +332,7 @@ void WriteDialogueTerminal(std::string_view bytes) {
 }
 
 void WriteDrawnTerminal(std::string_view bytes) {
-  if (drawnFd == STDOUT_FILENO)
-    WriteStandardOutput(bytes);
-  else
-    WriteAll(drawnFd, bytes);
+  WriteAll(drawnFd, bytes);
 }
 
 }  // namespace Console

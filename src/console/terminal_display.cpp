@@ -217,14 +217,7 @@ class TerminalDisplay final : public Display {
         out_ += '\n';  // line feed
         termRow_ = row;
       }
-      MoveToColumn(1);
-      SetPen(PlainAttr);
-      out_ += "\x1b[K";  // erase the line
-      for (int column = 1; column <= Columns; ++column) {
-        shown_[CellOffset(column, row)] = ' ';
-        shown_[CellOffset(column, row) + 1] = PlainAttr;
-      }
-      DrawChanges(row, FirstVisible(row), LastVisible(row));
+      DrawRowAgain(row);
     }
     topRow_ = std::max(first, Rows + 1 - termRows_);
     FollowConsoleCursor();
@@ -259,16 +252,21 @@ class TerminalDisplay final : public Display {
       wanted = std::min(Columns - termColumns_, ttyColumn_ - termColumns_ / 2);
     if (wanted == offset) return;
     offset_[ttyRow_] = wanted;
-    // The row again from the terminal's first column.
     MoveToRow(ttyRow_);
+    DrawRowAgain(ttyRow_);
+  }
+
+  // The terminal's row of emulated row `row` (the cursor on it) erased and
+  // drawn again from screen memory, from its first column.
+  void DrawRowAgain(int row) {
     MoveToColumn(1);
     SetPen(PlainAttr);
     out_ += "\x1b[K";  // erase the line
     for (int column = 1; column <= Columns; ++column) {
-      shown_[CellOffset(column, ttyRow_)] = ' ';
-      shown_[CellOffset(column, ttyRow_) + 1] = PlainAttr;
+      shown_[CellOffset(column, row)] = ' ';
+      shown_[CellOffset(column, row) + 1] = PlainAttr;
     }
-    DrawChanges(ttyRow_, FirstVisible(ttyRow_), LastVisible(ttyRow_));
+    DrawChanges(row, FirstVisible(row), LastVisible(row));
   }
 
   // The teletype's cursor is the console's, as last told; the events move
