@@ -203,7 +203,7 @@ CommandLineVerdict ParseCommandLine(const std::vector<std::string>& words, RunOp
                        std::string(option->valueName) + ")");
         value = words[++i];
       }
-      const CommandLineVerdict verdict = Apply(*option, into, value, hasValue);
+      CommandLineVerdict verdict = Apply(*option, into, value, hasValue);
       if (verdict.kind != CommandLineVerdict::Run) return verdict;
       continue;
     }
@@ -224,7 +224,7 @@ CommandLineVerdict ParseCommandLine(const std::vector<std::string>& words, RunOp
         value = words[++i];
         hasValue = true;
       }
-      const CommandLineVerdict verdict = Apply(*option, into, value, hasValue);
+      CommandLineVerdict verdict = Apply(*option, into, value, hasValue);
       if (verdict.kind != CommandLineVerdict::Run) return verdict;
       if (option->value != Value::None) break;
     }

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/keyfilter.h"
@@ -28,7 +29,7 @@ void ExpectSameListing(const std::string& source, std::vector<uint64_t> cuts,
                        unsigned threads = 4) {
   const std::string sequential = ListSource(source).listing;
   const std::string parallel =
-      ListInThreads(source, {.threads = threads, .minimumSize = 0, .cuts = cuts});
+      ListInThreads(source, {.threads = threads, .minimumSize = 0, .cuts = std::move(cuts)});
   ASSERT_EQ(parallel.size(), sequential.size()) << testing::PrintToString(source);
   EXPECT_TRUE(parallel == sequential) << testing::PrintToString(source);
 }
@@ -183,13 +184,7 @@ TEST(Parallel, AgreesWithAReportFilter) {
   std::string error;
   ASSERT_TRUE(
       Qrf::AddIdentifierList("Integer Write WriteLn I", Qrf::ReportFilter().excluded, error));
-  const char* sources = "/usr/share/fpcsrc";
-  if (QrfTest::FileExists(sources)) {
-    QrfTest::ScratchDir dir;
-    const std::string concat = "find " + std::string(sources) +
-                               " -name '*.pp' | sort | head -60 | xargs cat > " +
-                               (dir / "real.pas");
-    ASSERT_EQ(std::system(concat.c_str()), 0);
+  if (QrfTest::ScratchDir dir; QrfTest::WriteRealPascal(dir / "real.pas", 60)) {
     const std::string real = QrfTest::ReadFile(dir / "real.pas");
     for (unsigned threads : {2u, 7u}) ExpectSameListing(real, {}, threads);
   }
