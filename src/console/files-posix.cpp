@@ -228,11 +228,11 @@ uint16_t StatusOfErrno(int error) {
 std::string HostReason(int error) {
   switch (error) {
     case ReasonSourceChanged:
-      return "the source changed while it was read";
+      return SourceChangedText;
     case ReasonListingChanged:
-      return "another file took its name meanwhile";
+      return ListingChangedText;
     case ReasonListingCut:
-      return "another process cut it short";
+      return ListingCutText;
     default:
       return std::strerror(error);
   }

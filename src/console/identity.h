@@ -12,6 +12,10 @@ namespace Console {
 constexpr int ReasonSourceChanged = 0x10001;   // the source changed while the run read it
 constexpr int ReasonListingChanged = 0x10002;  // another file took the listing's name
 constexpr int ReasonListingCut = 0x10003;      // another process cut the listing short
+// Their texts.
+inline constexpr char SourceChangedText[] = "the source changed while it was read";
+inline constexpr char ListingChangedText[] = "another file took its name meanwhile";
+inline constexpr char ListingCutText[] = "another process cut it short";
 
 // A file as the host knows it, whatever its names: device and inode.
 struct FileIdentity {

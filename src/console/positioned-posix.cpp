@@ -69,11 +69,10 @@ TextWriteWay TextBestWriteWay(const TextFile& f, unsigned writers) {
 }
 
 int TextSetSize(const TextFile& f, uint64_t size) {
-  while (ftruncate(DescriptorOf(f), static_cast<off_t>(size)) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  // Sized, a listing is written through mapped windows.
-  if (f.Writing) NoteMappedListing(f.Name);
+  if (!f.Backend) return EBADF;
+  if (const int error = f.Backend->Resize(size)) return error;
+  // Sized, a listing is written through mapped windows; emptied, in order.
+  if (f.Writing) NoteMappedListing(size > 0 ? f.Name : "", DescriptorOf(f), size);
   return 0;
 }
 

@@ -39,7 +39,9 @@ enum class TextWriteWay { Positioned, Mapped };
 TextWriteWay TextBestWriteWay(const TextFile& f, unsigned writers);
 
 // Makes the file being written `size` bytes long (the bytes not yet written
-// read as zero); the host's errno, or 0.
+// read as zero); the host's errno, or 0. A file sized before must still be
+// the size it was given (ReasonListingCut: another process cut it short);
+// sized to 0 it is written in order again.
 int TextSetSize(const TextFile& f, uint64_t size);
 
 // True when the file system of `f` has room for `bytes` more bytes, so

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "console/identity.h"
 #include "console/process.h"
 #include "console/terminal.h"
 #include "pc/codepage.h"
@@ -93,8 +95,23 @@ void Handle(int signo, void (*handler)(int), bool blockAll = false) {
     sigfillset(&action.sa_mask);
   else
     sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns so the flag is seen
+  // No SA_RESTART: a blocked read or write returns so the flag is seen.
+  // On the handlers' own stack (GiveHandlersAStack), where there is one.
+  action.sa_flags = SA_ONSTACK;
   sigaction(signo, &action, nullptr);
+}
+
+// The handlers' own stack. A stack that ran out (a small `ulimit -s`) ends
+// the run by SIGSEGV, whose handler could not run on that same stack: the
+// kernel would end the process at once, the terminal left raw.
+alignas(64) char handlerStack[64 * 1024];
+
+void GiveHandlersAStack() {
+  stack_t stack{};
+  stack.ss_sp = handlerStack;
+  stack.ss_size = sizeof handlerStack;
+  stack.ss_flags = 0;
+  sigaltstack(&stack, nullptr);
 }
 
 // Handle, unless the signal was ignored when the program started: a run
@@ -139,12 +156,40 @@ void StopHere() {
   continued = 1;
 }
 
-// The report of a mapped listing's failed write, made before the handler
-// may need it (NoteMappedListing); the length 0 when no listing is mapped.
-char mappedReport[512];
-volatile sig_atomic_t mappedReportLength = 0;
+// SIGTTIN and SIGTTOU: the job read from or set the terminal while in the
+// background (or another program sent them). The stop is made here, in the
+// handler, for the interrupted call may be the very one that touched the
+// terminal: the terminal given back with async-signal-safe calls, the
+// process stopped by the same signal, and when it is continued the console
+// takes the terminal again and draws the screen (SIGCONT's path). The call
+// that was cut short is tried again by its caller.
+void OnTerminalStop(int signo) {
+  GiveBackTerminalFromSignal();
+  RaiseWithDefault(signo);  // stops here until continued
+  Handle(signo, OnTerminalStop, true);
+  continued = 1;
+}
 
-void OnFatalSignal(int signo) {
+// The reports of a mapped listing's failed write, made before the handler
+// may need them (NoteMappedListing): no room on the file system, or the file
+// cut short by another process; the length 0 when no listing is mapped.
+char mappedReport[512];
+char mappedCutReport[512];
+volatile sig_atomic_t mappedReportLength = 0;
+volatile sig_atomic_t mappedCutReportLength = 0;
+volatile int mappedDescriptor = -1;
+volatile uint64_t mappedSize = 0;
+
+// Only the first thread that meets a fatal signal ends the process; any
+// other waits for that end (so a bus error in every worker is one report).
+std::atomic_flag fatalUnderWay = ATOMIC_FLAG_INIT;
+
+void OneEndOnly() {
+  if (fatalUnderWay.test_and_set())
+    for (;;) pause();
+}
+
+void CleanUpFromSignal() {
   GiveBackTerminalFromSignal();
   for (auto& path : unfinished) {
     if (!path[0]) continue;
@@ -152,13 +197,32 @@ void OnFatalSignal(int signo) {
     std::atomic_signal_fence(std::memory_order_acquire);
     unlink(path);
   }
-  if (signo == SIGBUS && mappedReportLength > 0) {
-    // A page of the mapped listing found no room on the file system.
-    const ssize_t ignored = write(STDOUT_FILENO, mappedReport, mappedReportLength);
-    (void)ignored;  // nothing is left to report a failed report to
-    _exit(252);
-  }
+}
+
+void OnFatalSignal(int signo) {
+  OneEndOnly();
+  CleanUpFromSignal();
   RaiseWithDefault(signo);
+}
+
+// A bus error on a page of the mapped listing is its write failing: the
+// file system has no room for the page, or another process cut the file
+// short. Any other bus error, and one that another process sent, is a
+// fatal signal as any other.
+void OnBusError(int signo, siginfo_t* info, void*) {
+  if (info == nullptr || info->si_code <= 0 || mappedReportLength == 0) {
+    OnFatalSignal(signo);
+    return;
+  }
+  OneEndOnly();
+  CleanUpFromSignal();
+  struct stat st;
+  const bool cut = mappedDescriptor >= 0 && fstat(mappedDescriptor, &st) == 0 &&
+                   static_cast<uint64_t>(st.st_size) < mappedSize && mappedCutReportLength > 0;
+  const ssize_t ignored = cut ? write(STDOUT_FILENO, mappedCutReport, mappedCutReportLength)
+                              : write(STDOUT_FILENO, mappedReport, mappedReportLength);
+  (void)ignored;  // nothing is left to report a failed report to
+  _exit(252);
 }
 
 void OnMemoryExhausted() {
@@ -167,15 +231,21 @@ void OnMemoryExhausted() {
 
 }  // namespace
 
-void NoteMappedListing(std::string_view dosName) {
+void NoteMappedListing(std::string_view dosName, int descriptor, uint64_t size) {
   mappedReportLength = 0;
+  mappedCutReportLength = 0;
   if (dosName.empty()) return;
   // The name as the console shows it: its control bytes are glyphs.
-  const std::string report = "QRF Error : Write error on \"" + Pc::PcToHost(dosName) +
-                             "\": No space left on device.\r\nQRF Aborted.\r\n";
-  if (report.size() > sizeof mappedReport) return;
+  const std::string before = "QRF Error : Write error on \"" + Pc::PcToHost(dosName) + "\": ";
+  const std::string report = before + "No space left on device.\r\nQRF Aborted.\r\n";
+  const std::string cutReport = before + std::string(ListingCutText) + ".\r\nQRF Aborted.\r\n";
+  if (report.size() > sizeof mappedReport || cutReport.size() > sizeof mappedCutReport) return;
   std::memcpy(mappedReport, report.data(), report.size());
+  std::memcpy(mappedCutReport, cutReport.data(), cutReport.size());
+  mappedDescriptor = descriptor;
+  mappedSize = size;
   std::atomic_signal_fence(std::memory_order_release);
+  mappedCutReportLength = static_cast<sig_atomic_t>(cutReport.size());
   mappedReportLength = static_cast<sig_atomic_t>(report.size());
 }
 
@@ -229,12 +299,21 @@ void EndProcess(int16_t code) {
 }
 
 void InstallProcessHandlers() {
+  GiveHandlersAStack();
   for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) HandleUnlessIgnored(signo, OnBreakSignal);
   for (int signo : FatalSignals) HandleUnlessIgnored(signo, OnFatalSignal, true);
   for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo)
     HandleUnlessIgnored(signo, OnFatalSignal, true);
+  struct sigaction bus {};
+  if (sigaction(SIGBUS, nullptr, &bus) == 0 && bus.sa_handler != SIG_IGN) {
+    bus.sa_sigaction = OnBusError;
+    bus.sa_flags = SA_SIGINFO;
+    sigfillset(&bus.sa_mask);
+    sigaction(SIGBUS, &bus, nullptr);
+  }
   Handle(SIGTSTP, OnStop);
   Handle(SIGCONT, OnContinue);
+  for (int signo : {SIGTTIN, SIGTTOU}) HandleUnlessIgnored(signo, OnTerminalStop, true);
   // A closed pipe fails the write instead (the console drops its output);
   // a file-size limit fails the write too, which the text file reports as
   // a write error with the file's name.

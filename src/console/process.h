@@ -57,7 +57,9 @@ void SetConsoleHooks(const ConsoleHooks& hooks);
 // job control (SIGTSTP, SIGCONT) and memory exhaustion, and Ctrl-Break's
 // check in the PC's waits. Every other signal that ends a process by default
 // removes any unfinished listing, gives the terminal back and ends the
-// process by that same signal; SIGPIPE and SIGXFSZ are ignored, so that the
+// process by that same signal; the handlers run on a stack of their own
+// (sigaltstack), so that a stack that ran out still ends that way, the
+// terminal given back. SIGPIPE and SIGXFSZ are ignored, so that the
 // write they would interrupt fails and is reported. A signal that was
 // ignored when the program started (nohup, a script's background job) stays
 // ignored.
@@ -99,12 +101,14 @@ class SignalsHeldBack {
 void RegisterUnfinishedFile(const std::string& hostPath);
 void ForgetUnfinishedFile(const std::string& hostPath);
 
-// The listing `dosName` is being written through memory mappings: a bus
-// error from now on is its write failing for want of room, and ends the run
-// as a failed write does ("Write error on "NAME": No space left on
-// device.", status 252) instead of by the signal. The empty name: no such
-// listing any more.
-void NoteMappedListing(std::string_view dosName);
+// The listing `dosName`, open as `descriptor` and `size` bytes long, is
+// being written through memory mappings: a bus error from now on is its
+// write failing, and ends the run as a failed write does, once, with the
+// true reason ("Write error on "NAME": No space left on device." or "...:
+// another process cut it short.", status 252) instead of by the signal. A
+// bus error another process sends still ends the run by the signal. The
+// empty name: no such listing any more.
+void NoteMappedListing(std::string_view dosName, int descriptor = -1, uint64_t size = 0);
 
 // Writes all of `text` to standard error, as it stands: a message about the
 // command line, before the console starts.

@@ -69,6 +69,7 @@ PrintOutcome PrintHeld(HeldListing& held, std::string_view printer) {
     words.push_back(HostText(printer));
   }
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 

@@ -146,7 +146,10 @@ class HostListing final : public TextBackend {
       if ((place_.File.st_mode & 0222) == 0) return EACCES;
       if (faccessat(place_.Folder.Get(), place_.Entry.c_str(), W_OK, AT_EACCESS) != 0) return errno;
     }
-    fd_ = HostFd(openat(place_.Folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+    // A nameless file can be given a name through /proc, or by root.
+    const bool linkable = access("/proc/self/fd", X_OK) == 0 || geteuid() == 0;
+    if (linkable)
+      fd_ = HostFd(openat(place_.Folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
     if (fd_.Get() >= 0) {
       // Made as any new file is made (umask, default ACL), then private
       // until it is complete.
@@ -155,7 +158,7 @@ class HostListing final : public TextBackend {
       fchmod(fd_.Get(), 0600);
       return 0;
     }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    if (linkable && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
     // No nameless files on this file system: a hidden one beside the listing.
     newMode_ = UsualNewFileMode();
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -195,9 +198,12 @@ class HostListing final : public TextBackend {
       }
       return status;
     }
-    SetFinalAttributes();
-    error = PutInPlace();
-    if (error) status = StatusOfErrno(error);
+    error = CheckSize();
+    if (!error) {
+      SetFinalAttributes();
+      error = PutInPlace();
+    }
+    if (error) status = error == ReasonListingCut ? IoWriteError : StatusOfErrno(error);
     if (error) Abandon();
     return status;
   }
@@ -209,6 +215,16 @@ class HostListing final : public TextBackend {
   }
 
   int Descriptor() const override { return fd_.Get(); }
+
+  int Resize(uint64_t size) override {
+    if (const int error = CheckSize()) return error;
+    while (ftruncate(fd_.Get(), static_cast<off_t>(size)) != 0)
+      if (errno != EINTR) return errno;
+    // Emptied, the listing is written in order again, its size its own.
+    sized_ = size > 0 ? static_cast<int64_t>(size) : -1;
+    return 0;
+  }
+
   // Written in order only: never sized or mapped (a descriptor of this
   // process may hold the user's earlier lines).
   bool InPlace() const override { return place_.What == ListingPlace::InPlace; }
@@ -229,6 +245,15 @@ class HostListing final : public TextBackend {
     // Not what the name led to a moment ago: swapped meanwhile.
     if (IdentityOf(st) != IdentityOf(place_.File)) return ReasonListingChanged;
     return 0;
+  }
+
+  // A listing that was sized is still the size it was given: else another
+  // process cut it short, and what it holds is not the listing.
+  int CheckSize() const {
+    if (sized_ < 0) return 0;
+    struct stat st;
+    if (fstat(fd_.Get(), &st) != 0) return errno;
+    return st.st_size == sized_ ? 0 : ReasonListingCut;
   }
 
   void SetFinalAttributes() {
@@ -340,6 +365,7 @@ class HostListing final : public TextBackend {
   std::string tempName_;  // the hidden name of the new file, while it has one
   std::string tempPath_;  // the same as a path, for the ends of the process
   mode_t newMode_ = 0644;
+  int64_t sized_ = -1;  // the size the listing was given last, if it was
 };
 
 void OpenHostRead(TextFile& f) {

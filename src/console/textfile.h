@@ -12,6 +12,7 @@
 // call except when the buffer runs empty or full.
 #pragma once
 
+#include <cerrno>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +63,13 @@ class TextBackend {
   virtual int Descriptor() const = 0;
   // True for a file written in place, in order only (no positioned access).
   virtual bool InPlace() const { return false; }
+  // Makes the file being written `size` bytes long; the host's errno, or 0.
+  // A file sized before that is no longer the size it was given has been
+  // cut short by another process (ReasonListingCut).
+  virtual int Resize(uint64_t size) {
+    (void)size;
+    return ENOTSUP;
+  }
 };
 
 struct TextFile;

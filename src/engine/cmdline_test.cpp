@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -199,6 +200,25 @@ TEST(CommandLine, AListFileThatCannotBeReadIsNamed) {
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(ListDir(dir.Path()), before);
   }
+}
+
+// A list file its user may not read: as root the run drops to an ordinary
+// user, an ordinary user runs as itself.
+TEST(CommandLine, AListFileWithoutTheRightToReadItIsNamed) {
+  const bool root = geteuid() == 0;
+  ScratchDir dir;
+  chmod(dir.Path().c_str(), 0755);
+  WriteFile(dir / "demo.pas", "program p;\r\n");
+  chmod((dir / "demo.pas").c_str(), 0644);
+  WriteFile(dir / "secret.lst", "a b\r\n");
+  chmod((dir / "secret.lst").c_str(), 0);
+  const auto run = RunQrf(
+      {"-o", "secret.lst", "demo"},
+      {.directory = dir.Path(), .user = root ? QrfTest::OrdinaryUser : -1, .captureErrors = true});
+  EXPECT_EQ(run.status, 250);
+  EXPECT_EQ(run.errors, "qrf: can't read the list file 'secret.lst': Permission denied.\n");
+  EXPECT_EQ(run.output, "");
+  EXPECT_FALSE(QrfTest::FileExists(dir / "DEMO.QRF"));
 }
 
 TEST(CommandLine, ValuesComeInEveryGnuForm) {

@@ -4,10 +4,12 @@
 // name, and the listing the program must write (expected.lst).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/standard.h"
 #include "support/run_qrf.h"
 
 namespace {
@@ -42,6 +44,43 @@ TEST(OptionListing, MatchesEveryGoldenCase) {
     const auto run = RunQrf(args, {.directory = dir.Path()});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(ReadFile(dir / "OUT.LST"), ReadFile(folder + "/expected.lst"));
+  }
+}
+
+// Megabytes of real Pascal (listed in threads) with lists and the standard
+// identifiers left out, against the plain model given the same keys.
+TEST(OptionListing, AgreesWithThePlainModelOnRealSources) {
+  ScratchDir dir;
+  if (std::system("python3 --version > /dev/null 2>&1") != 0 ||
+      !QrfTest::WriteRealPascal(dir / "real.pas", 400))
+    GTEST_SKIP() << "needs /usr/share/fpcsrc and python3";
+  QrfTest::WriteFile(dir / "out.lst", "{ gone }\r\nResult, Self\r\nlongint\r\n");
+  QrfTest::WriteFile(dir / "only.lst", "i j k Result Self Count Exit WriteLn Inc Dec p s\r\n");
+  struct Case {
+    std::vector<std::string> options;
+    std::string model;  // the model's options
+  };
+  std::string standard;
+  for (std::string_view ident : Qrf::StandardIdentifiers) standard += std::string(ident) + ",";
+  const Case cases[] = {
+      {{"-x", "out.lst"}, "--exclude=Result,Self,longint"},
+      {{"-so", "only.lst"},
+       "--exclude=" + standard + " --only=i,j,k,Result,Self,Count,Exit,WriteLn,Inc,Dec,p,s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model.substr(0, 40));
+    const std::string model = "python3 " + QrfTest::SourceDir() + "/tools/reference_listing.py " +
+                              c.model + " " + (dir / "real.pas") + " > " + (dir / "model.lst");
+    ASSERT_EQ(std::system(model.c_str()), 0);
+    std::vector<std::string> args = c.options;
+    args.push_back("-y");
+    args.push_back("real.pas");
+    args.push_back("real.lst");
+    const auto run = RunQrf(args, {.directory = dir.Path()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string listing = ReadFile(dir / "REAL.LST");
+    EXPECT_GT(listing.size(), 1000000u);
+    EXPECT_TRUE(listing == ReadFile(dir / "model.lst")) << "the listings differ";
   }
 }
 

@@ -347,7 +347,7 @@ bool Troubled(const std::vector<std::unique_ptr<Chunk>>& chunks, Result& result)
     else if (t.noMemory)
       result = Fail(Outcome::NoMemory);
     else if (t.changed)
-      result = Fail(Outcome::ReadError, EIO);
+      result = Fail(Outcome::ReadError, Console::ReasonSourceChanged);
     else
       continue;
     return true;
@@ -655,7 +655,7 @@ Result ThreadedRun::WriteRanges() {
   for (const Trouble& t : troubles_) {
     if (t.writeError) return Fail(Outcome::WriteError, t.writeError);
     if (t.noMemory) return Fail(Outcome::NoMemory);
-    if (t.changed) return Fail(Outcome::WriteError, EIO);
+    if (t.changed) return Fail(Outcome::ReadError, Console::ReasonSourceChanged);
   }
   return {Outcome::Done};
 }

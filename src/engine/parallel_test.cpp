@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/keyfilter.h"
@@ -25,7 +26,7 @@ using QrfTest::ListSource;
 // The listing in one thread and in threads with a chunk cut at each place
 // in `cuts` (moved on to the next line start), written both ways: with
 // positioned writes and through mapped windows.
-void ExpectSameListing(const std::string& source, std::vector<uint64_t> cuts,
+void ExpectSameListing(const std::string& source, const std::vector<uint64_t>& cuts,
                        unsigned threads = 4) {
   const std::string sequential = ListSource(source).listing;
   for (const auto way : {Console::TextWriteWay::Positioned, Console::TextWriteWay::Mapped}) {
@@ -187,13 +188,7 @@ TEST(Parallel, AgreesWithAReportFilter) {
   std::string error;
   ASSERT_TRUE(
       Qrf::AddIdentifierList("Integer Write WriteLn I", Qrf::ReportFilter().excluded, error));
-  const char* sources = "/usr/share/fpcsrc";
-  if (QrfTest::FileExists(sources)) {
-    QrfTest::ScratchDir dir;
-    const std::string concat = "find " + std::string(sources) +
-                               " -name '*.pp' | sort | head -60 | xargs cat > " +
-                               (dir / "real.pas");
-    ASSERT_EQ(std::system(concat.c_str()), 0);
+  if (QrfTest::ScratchDir dir; QrfTest::WriteRealPascal(dir / "real.pas", 60)) {
     const std::string real = QrfTest::ReadFile(dir / "real.pas");
     for (unsigned threads : {2u, 7u}) ExpectSameListing(real, {}, threads);
   }

@@ -1,5 +1,6 @@
 #include "filesel/select.h"
 
+#include <cerrno>
 #include <string>
 
 #include "console/con.h"
@@ -28,10 +29,11 @@ bool FileExists(std::string_view name, Console::FileIdentity* identity) {
   return opened;
 }
 
-bool FileReadable(std::string_view name) {
+bool FileReadable(std::string_view name, int* error) {
   Console::FileRec f;
   const bool opened = Console::TryOpenRead(f, name) == Console::IoOk;
   Console::CloseFile(f);
+  if (error) *error = opened ? 0 : f.HostError;
   return opened;
 }
 
@@ -49,7 +51,13 @@ void AskOutputName() {
   ListingName = QWgetinp::EditLine(Console::CursorColumn(), Console::CursorRow(), 65, 1,
                                    OfferedName, allowed);
   Console::NoteTypedName(ListingName);
-  if (QWgetinp::EditLastKey == QWgetinp::KeyEscape) Abort(AbortUserBreak, "");
+  // A log gets the name accepted on the prompt's line (the terminal shows it
+  // in the field); Esc's report stands on a line of its own there.
+  if (QWgetinp::EditLastKey == QWgetinp::KeyEscape) {
+    Console::ConPlainLineEnd("");
+    Abort(AbortUserBreak, "");
+  }
+  Console::ConPlainLineEnd(ListingName);
   ConWrite('\r');
   Console::ConClearToEol();
 }
@@ -72,7 +80,16 @@ bool SettleFiles(const std::string& sourceArg, const std::optional<std::string>&
   SourceName += sourceExt;
   // A source that can be read is listed, read-only or not. One of many that
   // is missing is reported and the others are still listed.
-  if (!FileReadable(SourceName)) {
+  int error = 0;
+  const bool readable = FileReadable(SourceName, &error);
+  if (!readable && error == ENAMETOOLONG) {
+    // A name longer than the host takes is no missing file.
+    ReportFailure(AbortIoFailure, "Read error on \"", SourceName,
+                  "\": " + Console::HostReason(error) + ".");
+    if (!oneOfMany) Finish(AbortIoFailure, "Aborted.");
+    return false;
+  }
+  if (!readable) {
     if (!oneOfMany) Abort(AbortSourceMissing, SourceName);
     ReportFailure(AbortSourceMissing, "File \"", SourceName, "\" not found.");
     return false;

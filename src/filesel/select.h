@@ -26,7 +26,8 @@ bool SettleFiles(const std::string& sourceArg, const std::optional<std::string>&
 // `identity`, when given, receives the file the name leads to.
 bool FileExists(std::string_view name, Console::FileIdentity* identity = nullptr);
 // True when the named file can be read (a source may be read-only).
-bool FileReadable(std::string_view name);
+// `error`, when given, receives the host's reason when it cannot.
+bool FileReadable(std::string_view name, int* error = nullptr);
 // True when the named file can be created; makes nothing anyone could see
 // and never touches an existing file.
 bool CanCreate(std::string_view name);

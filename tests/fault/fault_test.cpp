@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +20,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "console/files.h"
 #include "console/positioned.h"
 #include "console/process.h"
 #include "console/textfile.h"
@@ -482,6 +486,11 @@ const Case Cases[] = {
        EXPECT_EQ(st.st_mode & 07777, 0666u);
      }},
 
+    // A source name longer than the host takes is said to be so, not missing.
+    {"SourceNameBeyondTheLimit", NoFileSystem, [](const ScratchDir&) { return std::string(); },
+     {std::string(300, 'a')}, {}, "", {}, 252,
+     ".PAS\": File name too long.\r\nQRF Aborted.\r\n", Holds({})},
+
     // Sizes beyond every buffer and every 16-bit count (a line of 10 MB and
     // an identifier of 1 MB, kept small so the suite stays fast).
     {"LineOf10MB", NoFileSystem,
@@ -582,6 +591,137 @@ TEST(MappedListing, AFileSystemThatFillsMeanwhileIsAWriteError) {
       },
       testing::ExitedWithCode(252), "");
   EXPECT_EQ(ListDir(dir / "disk"), Names{});
+}
+
+// Runs `body` in a child whose standard output is a pipe: its exit status
+// (as waitpid gives it) and what it wrote there.
+std::pair<int, std::string> InChild(const std::function<void()>& body) {
+  int out[2];
+  if (pipe(out) != 0) return {-1, ""};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    body();
+    _exit(0);
+  }
+  close(out[1]);
+  std::string written;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) written.append(buffer, n);
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {status, written};
+}
+
+// In a child (InChild): a mapped listing of `size` bytes at `name`, the
+// process's handlers installed; then `body` with the listing and its window.
+std::pair<int, std::string> WithMappedListing(
+    const std::string& name, size_t size,
+    const std::function<void(Console::TextFile&, Console::TextWindow&)>& body) {
+  return InChild([&] {
+    Console::InstallProcessHandlers();
+    Console::TextFile listing;
+    Console::TextWindow window;
+    if (Console::TextCreate(listing, name) != 0) _exit(1);
+    if (Console::TextSetSize(listing, size) != 0) _exit(2);
+    if (Console::TextMapWindow(listing, 0, size, window) != 0) _exit(3);
+    body(listing, window);
+  });
+}
+
+// The file system fills under the pages of several threads at once: the
+// failed write is reported once.
+TEST(MappedListing, AWriteThatFailsInEveryThreadIsReportedOnce) {
+  ScratchDir dir;
+  QrfTest::SmallFileSystem disk(dir / "disk", "size=64k");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  constexpr size_t share = 1 << 20;
+  constexpr int threads = 8;
+  const auto [status, written] = WithMappedListing(
+      dir / "disk/OUT.QRF", threads * share, [&](Console::TextFile&, Console::TextWindow& window) {
+        std::vector<std::thread> crew;
+        for (int t = 0; t < threads; ++t)
+          crew.emplace_back([&, t] { std::memset(window.Data + t * share, 'x', share); });
+        for (auto& thread : crew) thread.join();
+        _exit(4);  // not reached: the bus error ends the run
+      });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 252) << status;
+  EXPECT_EQ(written, "QRF Error : Write error on \"" + dir / "disk/OUT.QRF" +
+                         "\": No space left on device.\r\nQRF Aborted.\r\n");
+  EXPECT_EQ(ListDir(dir / "disk"), Names{});
+}
+
+// Another process cuts the mapped listing short: the bus error says so, and
+// a cut found before the report or before the rename fails the listing.
+TEST(MappedListing, AListingCutShortMeanwhileIsAWriteErrorWithItsReason) {
+  ScratchDir dir;
+  const auto [status, written] = WithMappedListing(
+      dir / "OUT.QRF", 1 << 20, [](Console::TextFile& listing, Console::TextWindow& window) {
+        if (ftruncate(listing.Backend->Descriptor(), 0) != 0) _exit(5);
+        std::memset(window.Data, 'x', 1 << 20);
+        _exit(4);  // not reached: the bus error ends the run
+      });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 252) << status;
+  EXPECT_EQ(written, "QRF Error : Write error on \"" + dir / "OUT.QRF" +
+                         "\": another process cut it short.\r\nQRF Aborted.\r\n");
+  for (const bool sizedAgain : {false, true}) {
+    WriteFile(dir / "OUT.QRF", Earlier);
+    Console::TextFile listing;
+    ASSERT_EQ(Console::TextCreate(listing, dir / "OUT.QRF"), 0);
+    ASSERT_EQ(Console::TextSetSize(listing, 1 << 16), 0);
+    ASSERT_EQ(ftruncate(listing.Backend->Descriptor(), 100), 0);
+    if (sizedAgain) {
+      EXPECT_EQ(Console::TextSetSize(listing, 1 << 17), Console::ReasonListingCut);
+    }
+    EXPECT_EQ(Console::TextClose(listing), Console::IoWriteError);
+    EXPECT_EQ(listing.HostError, Console::ReasonListingCut);
+    EXPECT_EQ(ReadFile(dir / "OUT.QRF"), Earlier);
+  }
+}
+
+// A bus error that another process sends while the listing is mapped ends
+// the run by the signal, as any fatal signal does.
+TEST(MappedListing, ABusErrorSentByAnotherProcessEndsTheRunByTheSignal) {
+  ScratchDir dir;
+  const auto [status, written] =
+      WithMappedListing(dir / "OUT.QRF", 1 << 16, [](Console::TextFile&, Console::TextWindow&) {
+        kill(getpid(), SIGBUS);
+        _exit(4);
+      });
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) << status << ": " << written;
+  EXPECT_EQ(ListDir(dir.Path()), Names{});
+}
+
+// A source that another process cuts short while the run in threads reads
+// it: the run says so. Round after round until a cut lands within the run
+// (one that lands before it starts is only a shorter source).
+TEST(ThreadedRun, ASourceThatChangesWhileItIsReadIsSaidToHaveChanged) {
+  ScratchDir dir;
+  std::string source;
+  for (int i = 0; source.size() < (40u << 20); ++i)
+    source.append("Value").append(std::to_string(i % 1000)).append(" := Other + 1;\r\n");
+  int caught = 0;
+  for (int round = 0; round < 20 && caught == 0; ++round) {
+    WriteFile(dir / "big.pas", source);
+    unlink((dir / "BIG.QRF").c_str());
+    ChildRun run({"big"}, {.directory = dir.Path()});
+    run.EndInput();
+    ASSERT_TRUE(QrfTest::WaitForTemporaryListing(dir.Path()));
+    ASSERT_EQ(truncate((dir / "big.pas").c_str(), static_cast<off_t>(source.size() / 3)), 0);
+    const int status = QrfTest::ExitCode(run.Wait());
+    if (status == 0) continue;
+    EXPECT_EQ(status, 252);
+    EXPECT_NE(run.Output().find("QRF Error : Read error on \"BIG.PAS\": the source changed while "
+                                "it was read.\r\nQRF Aborted.\r\n"),
+              std::string::npos)
+        << run.Output();
+    EXPECT_EQ(ListDir(dir.Path()), Names{"big.pas"});
+    ++caught;
+  }
+  EXPECT_EQ(caught, 1) << "no cut landed within a run";
 }
 
 // Elsewhere the threads write their parts of the listing with positioned

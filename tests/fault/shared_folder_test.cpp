@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -164,6 +165,8 @@ TEST_F(SharedFolder, ALinkRacedInAtTheProbeReplacesNothing) {
   kill(neighbour, SIGKILL);
   waitpid(neighbour, nullptr, 0);
   EXPECT_EQ(replaced, 0) << "of " << rounds << " rounds (" << listed << " listed)";
+  std::printf("%d rounds: %d listed, %d refused, %d decoys replaced\n", rounds, listed,
+              rounds - listed, replaced);
   ExpectNothingReplaced();
   EXPECT_EQ(QrfTest::TemporaryFiles(dir_.Path()), std::vector<std::string>{});
 }

@@ -85,6 +85,14 @@ std::vector<std::string> ListDir(const std::string& path) {
   return names;
 }
 
+bool WriteRealPascal(const std::string& path, int files) {
+  const std::string sources = "/usr/share/fpcsrc";
+  if (!FileExists(sources)) return false;
+  const std::string concat = "find " + sources + " -name '*.pp' | sort | head -" +
+                             std::to_string(files) + " | xargs cat > '" + path + "'";
+  return std::system(concat.c_str()) == 0;
+}
+
 std::string SourceDir() {
   const char* dir = std::getenv("QRF_SOURCE_DIR");
   return dir ? dir : QRF_SOURCE_PATH;

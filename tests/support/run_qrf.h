@@ -75,6 +75,11 @@ RunResult RunQrf(const std::vector<std::string>& args, const RunOptions& options
 // The qrf program (QRF_BINARY, else the one this build made).
 std::string BinaryPath();
 
+// Real Pascal: the first `files` sources of the Free Pascal tree
+// (/usr/share/fpcsrc, in name order) one after the other into `path`. False
+// when the tree is not there.
+bool WriteRealPascal(const std::string& path, int files);
+
 // The folder of the source tree (QRF_SOURCE_DIR).
 std::string SourceDir();
 

@@ -204,4 +204,29 @@ TEST(StopAtTheQuestion, CtrlCDuringItsToneIsAnAnswer) {
   EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF"), "earlier");
 }
 
+// Under a small stack limit a run may die by SIGSEGV, at its start-up or
+// at the question; whenever it does, its handler still runs (on a stack of
+// its own) and gives the terminal back. Rounds, since where the stack runs
+// out varies with the layout of each run.
+TEST(SmallStack, ARunThatDiesBySegvGivesTheTerminalBack) {
+  ScratchDir dir;
+  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
+  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  InDirectory inside(dir.Path());
+  int died = 0;
+  for (int round = 0; round < 30; ++round) {
+    VtScreen vt(25, 80);
+    PtyProgram qrf(vt, {"/bin/sh", "-c", "ulimit -s 16 && exec \"$0\" demo", QRF_BINARY},
+                   "xterm-256color", "y");
+    const int status = qrf.WaitForExit();
+    if (status != 128 + SIGSEGV) continue;
+    ++died;
+    const termios settings = qrf.Settings();
+    EXPECT_TRUE((settings.c_lflag & (ECHO | ICANON)) == (ECHO | ICANON)) << "round " << round;
+  }
+  // The limit is small enough that some runs die; were none to, the test
+  // would show nothing.
+  EXPECT_GT(died, 0);
+}
+
 }  // namespace
