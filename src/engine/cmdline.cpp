@@ -54,6 +54,16 @@ const Option OptionTable[] = {
        o.print = true;
        o.printer = hasValue ? std::string(v) : std::string();
      }},
+    {'i', "include", Value::None, "", "follow {$I FILE} include directives",
+     [](RunOptions& o, std::string_view, bool) { o.include = true; }},
+    {'I', "include-dir", Value::Required, "DIR", "look for include files in DIR too",
+     [](RunOptions& o, std::string_view v, bool) { o.includeDirs.emplace_back(v); }},
+    {'u', "units", Value::None, "", "list the units of uses clauses after the program",
+     [](RunOptions& o, std::string_view, bool) { o.units = true; }},
+    {'U', "unit-dir", Value::Required, "DIR", "look for units (NAME.PAS) in DIR too",
+     [](RunOptions& o, std::string_view v, bool) { o.unitDirs.emplace_back(v); }},
+    {'p', "pages", Value::None, "", "pages of 60 lines, each with a form feed and a header",
+     [](RunOptions& o, std::string_view, bool) { o.pages = true; }},
 };
 
 std::string Quoted(std::string_view text) {
@@ -225,6 +235,10 @@ CommandLineVerdict ParseCommandLine(const std::vector<std::string>& words, RunOp
   if (into.hasDirectory && !into.each && into.names.size() > 1)
     return Wrong("both '--directory' and a listing folder given");
   return {};
+}
+
+bool WholeProgram(const RunOptions& options) {
+  return options.include || options.units || options.pages;
 }
 
 bool HoldsWildcard(std::string_view name) {

@@ -27,8 +27,17 @@ struct RunOptions {
   bool noStandard = false;                // -s: the System unit's standard identifiers left out
   bool print = false;                     // -P: each listing handed to the print spooler
   std::string printer;                    // -P's PRINTER; empty: the spooler's default
+  bool include = false;                   // -i: include directives followed
+  std::vector<std::string> includeDirs;   // -I DIR, in order
+  bool units = false;                     // -u: the units of uses clauses listed too
+  std::vector<std::string> unitDirs;      // -U DIR, in order
+  bool pages = false;                     // -p: form feeds and a header on every page
   std::vector<std::string> names;         // the words after the options
 };
+
+// True when the run lists a whole program (--include, --units or --pages):
+// the walk of program.h, in one thread.
+bool WholeProgram(const RunOptions& options);
 
 // The options of this run, as TakeCommandLine left them.
 RunOptions& Options();

@@ -1,5 +1,6 @@
 #include "engine/job.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "engine/driver.h"
 #include "engine/index.h"
 #include "engine/keyfilter.h"
+#include "engine/pager.h"
 #include "engine/parallel.h"
+#include "engine/program.h"
 #include "engine/report.h"
 #include "engine/runstate.h"
 #include "engine/scanner.h"
@@ -77,7 +80,7 @@ ListingResult ListingPhase(uint32_t firstLine) {
   return {cursor.line, cursor.page, Index().MaxKeyLen(), cursor.state};
 }
 
-void ReportPhase(const ListingResult& listed) {
+void ReportPhase(const ListingResult& listed, ListingOut* out) {
   // The keys in order; as in threads, those the report's filter leaves out
   // are dropped, and the column of names is as wide as the longest shown.
   const std::span<const SortedKey> sorted = Index().TakeSortedKeys();
@@ -89,7 +92,8 @@ void ReportPhase(const ListingResult& listed) {
     result.longestKey = LongestKey(shown);
   }
   EnterReportPhase(result);
-  WriteReport(filter.Active() ? std::span<const SortedKey>(shown) : sorted);
+  WriteReport(filter.Active() ? std::span<const SortedKey>(shown) : sorted,
+              out ? *out : Console::TextOutput(Listing));
   Listing.FlushBuffer();
   CheckFiles();
 }
@@ -129,12 +133,34 @@ void PrintListing(Console::HeldListing& held) {
 
 }  // namespace
 
+namespace {
+
+// A whole program (program.h), in pages with --pages.
+void ProgramRun() {
+  std::optional<Pager> pager;
+  if (Options().pages) pager.emplace(Console::TextOutput(Listing), SourceName, RunStamp());
+  ListingOut& out = pager ? pager->Out() : Console::TextOutput(Listing);
+  const ListingResult listed = ProgramListingPhase(out, pager ? &*pager : nullptr);
+  if (pager) pager->OtherLines();
+  ReportPhase(listed, &out);
+  if (pager) {
+    TakePagesWritten(pager->Finish());
+    Listing.FlushBuffer();
+    CheckFiles();
+  }
+}
+
+}  // namespace
+
 void ListFiles() {
   if (Console::TextOpenRead(Source, SourceName)) AbortIo(Source);
   Console::ListingExpectation expect = ListingExpected;
   expect.Source = Console::TextIdentity(Source);
   if (Console::TextCreate(Listing, ListingName, expect)) AbortIo(Listing);
-  if (!ParallelJob(ParallelSettings{})) ReportPhase(ListingPhase());
+  if (WholeProgram(Options()))
+    ProgramRun();
+  else if (!ParallelJob(ParallelSettings{}))
+    ReportPhase(ListingPhase());
 
   // On a terminal the summary replaces the text of the report phase; a plain
   // stream has had none, and the summary is a line of its own.

@@ -22,7 +22,8 @@ ListingResult ListingPhase(uint32_t firstLine = 1);
 // The report phase, entered from the listing phase's result
 // (EnterReportPhase): the cross-reference section into Listing, flushed.
 // Both phases end the run through AbortIo when a read or a write fails.
-void ReportPhase(const ListingResult& listed);
+// The section goes into `out` when one is given (the pager of --pages).
+void ReportPhase(const ListingResult& listed, ListingOut* out = nullptr);
 
 // Opens the source and creates the listing named by SourceName and
 // ListingName, lists the source, writes the report, prints the summary and

@@ -17,6 +17,10 @@ void TakeListingResult(const ListingResult& listed) {
   MaxIdentLen = listed.longestKey;
 }
 
+void TakePagesWritten(uint32_t pages) {
+  TotalPages = pages;
+}
+
 void EnterReportPhase(const ListingResult& listed) {
   TakeListingResult(listed);
   if (Console::ConsoleIsTerminal()) {
@@ -121,7 +125,10 @@ uint64_t EntrySize(uint64_t count) {
 }
 
 void WriteReport(std::span<const SortedKey> keys) {
-  ListingOut& out = Console::TextOutput(Listing);
+  WriteReport(keys, Console::TextOutput(Listing));
+}
+
+void WriteReport(std::span<const SortedKey> keys, ListingOut& out) {
   const std::string header = ReportHeader();
   WriteBytes(out, reinterpret_cast<const unsigned char*>(header.data()), header.size());
   WriteKeys(keys, out);

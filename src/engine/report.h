@@ -29,6 +29,9 @@ struct ListingResult {
 // the listing phase's result: their one writer.
 void TakeListingResult(const ListingResult& listed);
 
+// With --pages: the pages written, for the summary (TotalPages).
+void TakePagesWritten(uint32_t pages);
+
 // Enters the report phase from the listing phase's result: TakeListingResult,
 // "Processing: Cross Reference..." on the console (on a terminal), the
 // report's columns.
@@ -49,6 +52,8 @@ std::string ReportTrailer();
 // Writes the whole section into the listing: header, the entries of `keys`
 // (in their order), trailer. The report phase has been entered.
 void WriteReport(std::span<const SortedKey> keys);
+// The same into `out`.
+void WriteReport(std::span<const SortedKey> keys, ListingOut& out);
 
 // The entries of `keys`, in their order.
 void WriteKeys(std::span<const SortedKey> keys, ListingOut& out);

@@ -1,0 +1,43 @@
+// The page headers of --pages: the stamp in the country's format and the
+// header's layout. (Whole paged listings: tests/program.)
+#include "engine/pager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PageStamp, FollowsTheCountrysDateOrderSeparatorsAndClock) {
+  const QWdos::DateTimeRec stamp{2026, 3, 7, 14, 5, 9};
+  QWdos::CountryInfo country;
+  country.DateSep = '/';
+  country.TimeSep = ':';
+  country.DateFormat = 0;
+  country.TimeFormat = 0;
+  EXPECT_EQ(Qrf::CountryStamp(stamp, country), "03/07/2026  2:05 pm");
+  country.DateFormat = 1;
+  country.DateSep = '.';
+  country.TimeFormat = 1;
+  EXPECT_EQ(Qrf::CountryStamp(stamp, country), "07.03.2026  14:05");
+  country.DateFormat = 2;
+  country.DateSep = '-';
+  country.TimeSep = '.';
+  EXPECT_EQ(Qrf::CountryStamp(stamp, country), "2026-03-07  14.05");
+  country.TimeFormat = 0;
+  EXPECT_EQ(Qrf::CountryStamp({2026, 1, 2, 0, 30, 0}, country), "2026-01-02  12.30 am");
+  EXPECT_EQ(Qrf::CountryStamp({2026, 1, 2, 12, 0, 0}, country), "2026-01-02  12.00 pm");
+}
+
+TEST(PageHeader, NamesTheFilesAndRightAlignsThePageAndStamp) {
+  const std::string header = Qrf::PageHeader("MAIN.PAS", "INC/DEFS.INC", 3, "07.03.2026  14:05");
+  EXPECT_EQ(header.size(), 80u);
+  EXPECT_EQ(header.substr(0, 24), "MAIN.PAS - INC/DEFS.INC ");
+  EXPECT_EQ(header.substr(80 - 25), "Page 3  07.03.2026  14:05");
+  EXPECT_EQ(Qrf::PageHeader("MAIN.PAS", "MAIN.PAS", 1, "S"),
+            "MAIN.PAS" + std::string(63, ' ') + "Page 1  S");
+  EXPECT_EQ(Qrf::PageHeader("MAIN.PAS", "", 1, "S").substr(0, 9), "MAIN.PAS ");
+  // Names too long for the line keep two blanks before the page.
+  const std::string longName(90, 'A');
+  EXPECT_EQ(Qrf::PageHeader(longName, "", 12, "S"), longName + "  Page 12  S");
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Whole programs, byte for byte: each folder of tests/program holds the
+// files of a program (in folders of their own where the case needs them),
+// the command line (args, one word to a line), and what the run must give:
+// the listing OUT.LST (expected.lst; without it, no listing may be left),
+// the exit status (status; 0 without it) and the console's output (output,
+// when the case checks it). The date and time in the page headers of
+// --pages are the run's own: they read as "<STAMP>" in both listings.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_qrf.h"
+
+namespace {
+
+using QrfTest::ReadFile;
+using QrfTest::RunQrf;
+using QrfTest::ScratchDir;
+
+std::vector<std::string> ProgramCases() {
+  std::vector<std::string> names;
+  std::stringstream list(QRF_PROGRAM_CASES);
+  for (std::string name; std::getline(list, name, ',');)
+    if (!name.empty()) names.push_back(name);
+  return names;
+}
+
+std::string TestNameOf(const testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+std::string CaseFolder(const std::string& name) {
+  return QrfTest::SourceDir() + "/tests/program/" + name;
+}
+
+// The stamp behind "Page N" on every header line (the first line and each
+// behind a form feed) as "<STAMP>".
+std::string WithoutStamps(const std::string& listing) {
+  static const std::regex header("(^|\f)([^\r\n]*Page [0-9]+  )[^\r\n]*");
+  return std::regex_replace(listing, header, "$1$2<STAMP>");
+}
+
+TEST(ProgramListing, RunsEveryCase) {
+  const auto names = QrfTest::ListDir(QrfTest::SourceDir() + "/tests/program");
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(ProgramCases(), names) << "a case folder came or went since the build";
+}
+
+class ProgramCase : public testing::TestWithParam<std::string> {};
+
+TEST_P(ProgramCase, MatchesItsExpectedRun) {
+  namespace fs = std::filesystem;
+  const std::string folder = CaseFolder(GetParam());
+  const std::vector<std::string> own = {"args", "expected.lst", "status", "output"};
+  ScratchDir dir;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(own.begin(), own.end(), name) != own.end()) continue;
+    fs::copy(entry.path(), fs::path(dir.Path()) / name, fs::copy_options::recursive);
+  }
+  std::vector<std::string> args;
+  std::istringstream words(ReadFile(folder + "/args"));
+  for (std::string word; std::getline(words, word);)
+    if (!word.empty()) args.push_back(word);
+  const auto before = QrfTest::ListDir(dir.Path());
+  const auto run = RunQrf(args, {.directory = dir.Path()});
+  const int status =
+      QrfTest::FileExists(folder + "/status") ? std::stoi(ReadFile(folder + "/status")) : 0;
+  EXPECT_EQ(run.status, status) << run.output;
+  if (QrfTest::FileExists(folder + "/output")) {
+    EXPECT_EQ(run.output, ReadFile(folder + "/output"));
+  }
+  if (QrfTest::FileExists(folder + "/expected.lst")) {
+    EXPECT_EQ(WithoutStamps(ReadFile(dir / "OUT.LST")), ReadFile(folder + "/expected.lst"));
+  } else {
+    // No listing, and nothing half-written either.
+    EXPECT_EQ(QrfTest::ListDir(dir.Path()), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, ProgramCase, testing::ValuesIn(ProgramCases()), TestNameOf);
+
+}  // namespace

@@ -1,0 +1,2 @@
+program Cycle;
+{$I a.inc}

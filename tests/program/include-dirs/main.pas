@@ -1,0 +1,4 @@
+program Dirs;
+{$I sub/local.inc}
+{$I shared.inc}
+begin end.

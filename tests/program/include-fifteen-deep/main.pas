@@ -1,0 +1,2 @@
+program Deep;
+{$I level1.inc}

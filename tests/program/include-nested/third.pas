@@ -1,0 +1,1 @@
+procedure Third; begin WriteLn('left open

@@ -1,0 +1,2 @@
+program Lost;
+{$I here.inc}
