@@ -3,7 +3,8 @@
 // the command line (args, one word to a line), and what the run must give:
 // the listing OUT.LST (expected.lst; without it, no listing may be left),
 // the exit status (status; 0 without it) and the console's output (output,
-// when the case checks it). The date and time in the page headers of
+// when the case checks it); a file expected-NAME is the listing NAME of a
+// run of many sources. The date and time in the page headers of
 // --pages are the run's own: they read as "<STAMP>" in both listings.
 #include <gtest/gtest.h>
 
@@ -63,7 +64,8 @@ TEST_P(ProgramCase, MatchesItsExpectedRun) {
   ScratchDir dir;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (std::find(own.begin(), own.end(), name) != own.end()) continue;
+    if (std::find(own.begin(), own.end(), name) != own.end() || name.rfind("expected-", 0) == 0)
+      continue;
     fs::copy(entry.path(), fs::path(dir.Path()) / name, fs::copy_options::recursive);
   }
   std::vector<std::string> args;
@@ -78,6 +80,13 @@ TEST_P(ProgramCase, MatchesItsExpectedRun) {
   if (QrfTest::FileExists(folder + "/output")) {
     EXPECT_EQ(run.output, ReadFile(folder + "/output"));
   }
+  bool many = false;
+  for (const std::string& name : QrfTest::ListDir(folder)) {
+    if (name.rfind("expected-", 0) != 0) continue;
+    many = true;
+    EXPECT_EQ(WithoutStamps(ReadFile(dir / name.substr(9))), ReadFile(folder + "/" + name)) << name;
+  }
+  if (many) return;
   if (QrfTest::FileExists(folder + "/expected.lst")) {
     EXPECT_EQ(WithoutStamps(ReadFile(dir / "OUT.LST")), ReadFile(folder + "/expected.lst"));
   } else {
