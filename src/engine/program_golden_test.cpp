@@ -1,5 +1,6 @@
 // Whole programs, byte for byte: each folder of tests/program holds the
 // files of a program (in folders of their own where the case needs them),
+// or a file `from` naming a folder of the source tree that holds them,
 // the command line (args, one word to a line), and what the run must give:
 // the listing OUT.LST (expected.lst; without it, no listing may be left),
 // the exit status (status; 0 without it) and the console's output (output,
@@ -60,8 +61,13 @@ class ProgramCase : public testing::TestWithParam<std::string> {};
 TEST_P(ProgramCase, MatchesItsExpectedRun) {
   namespace fs = std::filesystem;
   const std::string folder = CaseFolder(GetParam());
-  const std::vector<std::string> own = {"args", "expected.lst", "status", "output"};
+  const std::vector<std::string> own = {"args", "expected.lst", "status", "output", "from"};
   ScratchDir dir;
+  if (QrfTest::FileExists(folder + "/from")) {
+    std::string from = ReadFile(folder + "/from");
+    while (!from.empty() && from.back() == '\n') from.pop_back();
+    fs::copy(QrfTest::SourceDir() + "/" + from, dir.Path(), fs::copy_options::recursive);
+  }
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
     if (std::find(own.begin(), own.end(), name) != own.end() || name.rfind("expected-", 0) == 0)
@@ -96,5 +102,18 @@ TEST_P(ProgramCase, MatchesItsExpectedRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, ProgramCase, testing::ValuesIn(ProgramCases()), TestNameOf);
+
+}  // namespace
+
+namespace {
+
+// The README's worked example shows the listing the program writes.
+TEST(ProgramListing, TheReadmeShowsTheWorkedExamplesWholeListing) {
+  std::string listing = QrfTest::ReadFile(CaseFolder("worked-example") + "/expected.lst");
+  std::string plain;
+  for (char c : listing)
+    if (c != '\r') plain += c;
+  EXPECT_NE(QrfTest::ReadFile(QrfTest::SourceDir() + "/README.md").find(plain), std::string::npos);
+}
 
 }  // namespace
