@@ -26,6 +26,63 @@ struct ConsoleState {
   bool terminalTaken = false;    // the terminal's settings were taken (input or output)
   uint64_t lastTransientMs = 0;  // when the display last showed a transient write
   bool heldBack = false;         // screen memory holds teletype writes the display has not shown
+  bool dialogueSettled = false;  // the dialogue terminal was looked for
+};
+
+// The plain stream on standard output and, beside it, the dialogue shown on
+// the controlling terminal: every event goes to both.
+class DialogueDisplay final : public Display {
+ public:
+  DialogueDisplay(std::unique_ptr<Display> plain, std::unique_ptr<Display> terminal)
+      : plain_(std::move(plain)), terminal_(std::move(terminal)) {}
+
+  void Chars(std::string_view pcText) override {
+    Both([&](Display& d) { d.Chars(pcText); });
+  }
+  void CarriageReturn() override {
+    Both([](Display& d) { d.CarriageReturn(); });
+  }
+  void LineFeed(bool scrolled) override {
+    Both([&](Display& d) { d.LineFeed(scrolled); });
+  }
+  void Backspace() override {
+    Both([](Display& d) { d.Backspace(); });
+  }
+  void ClearToEol() override {
+    Both([](Display& d) { d.ClearToEol(); });
+  }
+  void Bell() override {
+    Both([](Display& d) { d.Bell(); });
+  }
+  void CursorAt(int column, int row) override {
+    Both([&](Display& d) { d.CursorAt(column, row); });
+  }
+  void KeyWait(bool waiting) override {
+    Both([&](Display& d) { d.KeyWait(waiting); });
+  }
+  void PlainLineEnd(std::string_view pcText) override {
+    Both([&](Display& d) { d.PlainLineEnd(pcText); });
+  }
+  void Sync() override {
+    Both([](Display& d) { d.Sync(); });
+  }
+  void Flush() override {
+    Both([](Display& d) { d.Flush(); });
+  }
+  void Restore() override {
+    Both([](Display& d) { d.Restore(); });
+  }
+  void Resume() override {
+    Both([](Display& d) { d.Resume(); });
+  }
+
+ private:
+  template <typename F>
+  void Both(F each) {
+    each(*plain_);
+    each(*terminal_);
+  }
+  std::unique_ptr<Display> plain_, terminal_;
 };
 
 uint64_t HostClockMs() {
@@ -225,6 +282,12 @@ void ConEndLine() {
   ConWrite("\r\n");
 }
 
+void ConPlainLineEnd(std::string_view name) {
+  CheckBreak();
+  Told().PlainLineEnd(name);
+  Told().Flush();
+}
+
 void ConClearToEol() {
   CheckBreak();
   ConsoleState& s = State();
@@ -326,7 +389,42 @@ void StartConsoleOn(std::unique_ptr<Display> display, bool terminal) {
   s.attr = Cell(s.column, s.row)[1] & 0x7F;
   s.terminal = terminal;
   s.lastTransientMs = clockMs() - HeldWriteMs;  // the first one goes out at once
+  SetKeyWaitHook([](bool waiting) {
+    if (State().display) State().display->KeyWait(waiting);
+  });
 }
+
+namespace {
+
+// Before each key wait, and at its end: on the first, the dialogue terminal when the output
+// goes elsewhere, the terminal taken (a background job only now), and the
+// question for its cursor style.
+void PrepareForKeys(bool waiting) {
+  ConsoleState& s = State();
+  // Keys from a pipe or a file: nobody waits at the terminal, which is
+  // neither taken nor asked, and the cursor's shape is not shown for them.
+  if (!s.display || !InputIsTerminal()) return;
+  if (!waiting) {
+    s.display->KeyWait(false);
+    return;
+  }
+  if (!s.dialogueSettled) {
+    s.dialogueSettled = true;
+    if (!s.terminal && OpenDialogueTerminal()) {
+      Told().Flush();
+      s.display = std::make_unique<DialogueDisplay>(std::move(s.display), NewTerminalDisplay());
+      s.terminalTaken = true;
+    }
+  }
+  if (s.terminalTaken) TakeTerminal(true);
+  if (const int question = CursorQuestionDue()) {
+    PrepareTerminalRestore(-1);  // until the terminal answers
+    if (question > 0) AskCursorStyle();
+  }
+  s.display->KeyWait(true);
+}
+
+}  // namespace
 
 void StartConsole() {
   // Keys come from a terminal on standard input even when the output goes
@@ -334,17 +432,18 @@ void StartConsole() {
   // sequences.
   const bool taken = InputIsTerminal() || OutputIsTerminal();
   const bool drawn = OutputIsTerminal() && !TerminalIsDumb();
-  // Ends from here on give the terminal back, the cursor question's too.
+  // Ends from here on give the terminal back.
   SetTheConsolesEnds();
   State().terminalTaken = taken;
   Pc::SetAdapterMode(TerminalShowsColours(TerminalName()) ? Pc::ColourTextMode
                                                           : Pc::MonochromeTextMode);
+  // In the foreground the terminal is taken at once, so that nothing typed
+  // during the run is echoed into the screen; a background job takes it at
+  // its first key wait. The terminal is asked nothing until then either.
   if (taken) TakeTerminal();
-  // Once per run: the cursor style to give back at the end.
-  if (const int question = CursorQuestionDue())
-    PrepareTerminalRestore(question > 0 ? AskCursorStyle() : -1);
   StartConsoleOn(drawn ? NewTerminalDisplay() : NewPlainDisplay(WriteStandardOutput), drawn);
   State().terminalTaken = taken;
+  SetKeyWaitHook(PrepareForKeys);
 }
 
 bool ConsoleIsTerminal() {
@@ -355,12 +454,12 @@ void StopConsole() {
   ConsoleState& s = State();
   if (s.display) {
     Told().Sync();
+    Told().Flush();
+    SettleTerminalAnswers();  // a late answer would reach the shell
     s.display->Restore();
     Told().Flush();
     s.display.reset();
   }
-  // Also when the display never started (an end while the terminal was
-  // asked for its cursor style).
   if (s.terminalTaken) GiveBackTerminal();
   s.terminal = s.terminalTaken = false;
 }
@@ -379,6 +478,8 @@ void SuspendConsole() {
   ConsoleState& s = State();
   if (!s.display) return;
   if (s.heldBack) Told().Sync();  // what was held back, before the process stops
+  Told().Flush();
+  SettleTerminalAnswers();
   s.display->Restore();
   Told().Flush();
   if (s.terminalTaken) GiveBackTerminal();

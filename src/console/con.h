@@ -37,6 +37,12 @@ void ConWriteNamed(std::string_view before, std::string_view name, std::string_v
 // Ends the console line: 13, then 10.
 void ConEndLine();
 
+// For the plain stream only: `name` (its bytes all characters, as in
+// ConWriteNamed) and a line end. What the line editor showed in its field
+// (direct writes, which a plain stream does not show) reaches a log as a
+// whole line; on a terminal nothing is written and the cursor stays.
+void ConPlainLineEnd(std::string_view name);
+
 // The cells from the cursor to the end of its row become blanks in the
 // current attribute; the cursor stays.
 void ConClearToEol();
@@ -64,7 +70,8 @@ void StartConsole();
 
 // Test seam: starts the console on a display of the caller's; with
 // `terminal`, the console counts as drawn on a terminal (ConsoleIsTerminal,
-// and quick successive writes held back as on one).
+// and quick successive writes held back as on one). A key wait
+// (SetKeyWait) tells the display keys are awaited, and nothing else.
 void StartConsoleOn(std::unique_ptr<Display> display, bool terminal = false);
 
 // True when the console draws on a terminal.

@@ -39,6 +39,13 @@ class Display {
     (void)column;
     (void)row;
   }
+  // A key is awaited from now on (`waiting`), or no longer. Once keys have
+  // been awaited the cursor's shape is shown even where it is the PC's
+  // normal one; while one is, a narrow terminal keeps the cursor in view.
+  virtual void KeyWait(bool waiting) { (void)waiting; }
+  // For a plain stream only: `pcText` (each byte a character) and a line
+  // end, what a terminal shows in place of it through direct writes.
+  virtual void PlainLineEnd(std::string_view pcText) { (void)pcText; }
   // Screen memory may have been written directly, or the cursor placed or
   // reshaped: show it now.
   virtual void Sync() = 0;
@@ -50,9 +57,11 @@ class Display {
   virtual void Resume() = 0;
 };
 
-// The plain stream: CR and LF exactly as written, code-page characters as
-// UTF-8 (Pc::PcToHost: a name's control bytes as their glyphs), nothing for
-// clearing, tones, cursor shapes or direct writes.
+// The plain stream: CR and LF as written, code-page characters as UTF-8
+// (Pc::PcToHost: a name's control bytes as their glyphs), nothing for
+// clearing, tones, cursor shapes or direct writes. A carriage return at the
+// start of a line that no line feed follows moves nothing and is left out,
+// so the stream holds whole lines.
 // `out` collects the bytes; Flush hands them to `write`.
 std::unique_ptr<Display> NewPlainDisplay(void (*write)(std::string_view bytes));
 

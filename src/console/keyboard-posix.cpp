@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -33,11 +34,18 @@ struct KeyQueue {
   bool takenMarked = false;  // the byte TakeKey took last was marked
   bool scripted = false;     // the bytes come from a test's script, not standard input
   bool started = false;      // the decoder is set up for standard input
+  bool asked = false;        // the terminal was asked for its cursor style
+  bool answered = false;     // and its answer is in the restore sequence
+  bool typedAheadKnown = false;
+  size_t typedAhead = 0;  // bytes still to come that the terminal read before it was taken
   KeyDecoder decoder;
   Clock::time_point lastInput;  // when the decoder was last fed
 
   bool Empty() const { return head == bytes.size(); }
 };
+
+// The console's part before a key is awaited (SetKeyWaitHook).
+void (*keyWaitHook)(bool waiting) = nullptr;
 
 KeyQueue& Queue() {
   static KeyQueue queue;
@@ -77,13 +85,28 @@ void ReadInput(int timeoutMs) {
       waitMs = leftMs;
     }
   }
+  if (!q.typedAheadKnown && TerminalTaken()) {
+    q.typedAheadKnown = true;
+    const TypedAhead ahead = TypedAheadInput();
+    if (ahead.lineFeedIsEnter) q.typedAhead = ahead.bytes;
+  }
   pollfd in{STDIN_FILENO, POLLIN, 0};
   if (poll(&in, 1, waitMs) <= 0) return;  // nothing within the time, or a signal
   char buffer[4096];
   const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n > 0) {
+    // Keys typed before the terminal was taken: its driver turned the
+    // Enter key's carriage return into a line feed.
+    const size_t ahead = std::min(q.typedAhead, static_cast<size_t>(n));
+    std::replace(buffer, buffer + ahead, '\n', '\r');
+    q.typedAhead -= ahead;
     q.decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)), q.bytes);
     q.lastInput = Clock::now();
+    if (q.asked && !q.answered && q.decoder.AttributesReported()) {
+      // The answers are in: the style to give back at the end.
+      q.answered = true;
+      PrepareTerminalRestore(q.decoder.CursorStyleReported());
+    }
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     q.inputEnded = true;
     q.decoder.FlushOnTimeout(q.bytes);  // nothing more can follow
@@ -128,27 +151,48 @@ uint8_t TakeKey() {
   return key;
 }
 
-int AskCursorStyle() {
-  // Every terminal answers the device-attributes request at once; the limit
-  // is for one that does not, or a slow link.
-  constexpr int maxMs = 200;
-  WriteStandardOutput(
-      "\x1bP$q q\x1b\\"  // DECRQSS for DECSCUSR: which cursor style is in force?
-      "\x1b[c");         // primary device attributes: answered by every terminal
+namespace {
+
+// Reads the input until the terminal's answers are in, or `maxMs` passed.
+void AwaitAnswers(int maxMs) {
   KeyQueue& q = Queue();
-  StartDecoder(q);
-  q.decoder.ExpectReplies();
   const Clock::time_point start = Clock::now();
-  while (!q.decoder.AttributesReported() && !q.inputEnded && !q.scripted && !BreakPending()) {
+  while (q.asked && !q.answered && !q.inputEnded && !BreakPending()) {
     const int leftMs = maxMs - MsSince(start);
     if (leftMs <= 0) break;
     ReadInput(leftMs);
   }
-  return q.decoder.CursorStyleReported();
+}
+
+}  // namespace
+
+void AskCursorStyle() {
+  KeyQueue& q = Queue();
+  if (q.asked || q.scripted) return;
+  WriteDrawnTerminal(
+      "\x1bP$q q\x1b\\"  // DECRQSS for DECSCUSR: which cursor style is in force?
+      "\x1b[c");         // primary device attributes: answered by every terminal
+  StartDecoder(q);
+  q.decoder.ExpectReplies();
+  q.asked = true;
+  // A terminal answers at once; the answers are in before the user sees
+  // the question, and out of the way of a stop. A slower one's come later,
+  // among the keys.
+  AwaitAnswers(200);
+}
+
+void SettleTerminalAnswers() {
+  // The limit is for a slow link, or a terminal that never answers.
+  AwaitAnswers(1000);
 }
 
 void SetKeyWait(bool waiting) {
+  if (keyWaitHook) keyWaitHook(waiting);
   SetTerminalKeyWait(waiting);
+}
+
+void SetKeyWaitHook(void (*hook)(bool waiting)) {
+  keyWaitHook = hook;
 }
 
 void DiscardKeys() {
@@ -170,6 +214,7 @@ bool TakenKeyWasMarked() {
 
 void ResetKeyboard() {
   Queue() = KeyQueue{};
+  keyWaitHook = nullptr;
 }
 
 void ScriptKeyboard(std::string_view biosBytes) {

@@ -29,16 +29,28 @@ void MarkWaitingKeys();
 // True when the byte TakeKey took last had been marked.
 bool TakenKeyWasMarked();
 
-// For the console's start-up: asks the terminal for its cursor style and its
-// device attributes (every terminal answers the second), and reads input
-// until it answered the second or a short while (200 ms) passed. The answers
-// are taken out of the input; keys typed meanwhile stay in the queue.
-// Returns the cursor style (DECSCUSR 0 to 6) the terminal reported, or -1.
-int AskCursorStyle();
+// Asks the terminal the screen is drawn on for its cursor style and its
+// device attributes (every terminal answers the second), once per run, at
+// the first key wait, and reads the input until it answered or a short while
+// (200 ms) passed. Later answers are taken out of the input as they arrive;
+// keys typed meanwhile stay in the queue; the reported style (DECSCUSR 0 to
+// 6, or none) goes into the terminal's restore sequence
+// (PrepareTerminalRestore).
+void AskCursorStyle();
+
+// Before the terminal is given back: when the answers are still owed, reads
+// the input until they came or about a second passed, so that a late answer
+// never reaches the shell.
+void SettleTerminalAnswers();
 
 // While a key is awaited (`waiting`), Ctrl-C is a key (code 3), not a
-// signal, and Ctrl-Z is the key 26.
+// signal, and Ctrl-Z is the key 26. The key-wait hook runs first.
 void SetKeyWait(bool waiting);
+
+// The console's part in each key wait, called with SetKeyWait's `waiting`
+// before it takes effect (at the first, the console takes the terminal,
+// opens the dialogue terminal, asks the terminal); null for none.
+void SetKeyWaitHook(void (*hook)(bool waiting));
 
 // Test seam: empties the queue and forgets that the input ended.
 void ResetKeyboard();

@@ -156,6 +156,20 @@ void StopHere() {
   continued = 1;
 }
 
+// SIGTTIN and SIGTTOU: the job read from or set the terminal while in the
+// background (or another program sent them). The stop is made here, in the
+// handler, for the interrupted call may be the very one that touched the
+// terminal: the terminal given back with async-signal-safe calls, the
+// process stopped by the same signal, and when it is continued the console
+// takes the terminal again and draws the screen (SIGCONT's path). The call
+// that was cut short is tried again by its caller.
+void OnTerminalStop(int signo) {
+  GiveBackTerminalFromSignal();
+  RaiseWithDefault(signo);  // stops here until continued
+  Handle(signo, OnTerminalStop, true);
+  continued = 1;
+}
+
 // The reports of a mapped listing's failed write, made before the handler
 // may need them (NoteMappedListing): no room on the file system, or the file
 // cut short by another process; the length 0 when no listing is mapped.
@@ -299,6 +313,7 @@ void InstallProcessHandlers() {
   }
   Handle(SIGTSTP, OnStop);
   Handle(SIGCONT, OnContinue);
+  for (int signo : {SIGTTIN, SIGTTOU}) HandleUnlessIgnored(signo, OnTerminalStop, true);
   // A closed pipe fails the write instead (the console drops its output);
   // a file-size limit fails the write too, which the text file reports as
   // a write error with the file's name.

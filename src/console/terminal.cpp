@@ -25,11 +25,17 @@ std::string CursorStyleReset(int reportedStyle, std::string_view terminfoReset,
 }
 
 std::string TerminalRestoreBytes(int reportedStyle, std::string_view terminfoReset,
-                                 TerminalFamily family) {
+                                 TerminalFamily family, bool withStyle) {
   return "\x1b[0m"  // colours and attributes to the terminal's defaults
-         + CursorStyleReset(reportedStyle, terminfoReset, family) +
+         + (withStyle ? CursorStyleReset(reportedStyle, terminfoReset, family) : std::string()) +
          "\x1b[?25h"  // cursor shown
          "\x1b[?7h";  // autowrap on
+}
+
+bool TerminalTakesCursorQuestion(std::string_view name, bool known, bool screenSession, bool tmux) {
+  if (name.empty() || name == "dumb" || !known) return false;
+  const bool gnuScreen = (screenSession || name.starts_with("screen")) && !tmux;
+  return !gnuScreen;
 }
 
 std::string_view TerminalName() {

@@ -34,6 +34,8 @@ constexpr int Columns = ScreenColumns;
 constexpr int Rows = ScreenRows;
 constexpr uint8_t PlainAttr = 0x07;  // light grey on black: the terminal's default colours
 constexpr uint16_t HiddenShapeBit = 0x2000;
+constexpr uint16_t NormalShape = 0x0607;  // the adapter's normal underline cursor
+constexpr int OwnCursor = -1;             // the terminal shows its own cursor style
 
 size_t CellOffset(int column, int row) {
   return static_cast<size_t>(((row - 1) * Columns + (column - 1)) * 2);
@@ -111,7 +113,7 @@ class TerminalDisplay final : public Display {
     const int first = ttyColumn_;
     const int last = ttyColumn_ + static_cast<int>(pcText.size()) - 1;
     ttyColumn_ = last + 1;
-    if (ttyRow_ >= topRow_) DrawCells(ttyRow_, first, std::min(last, VisibleColumns()));
+    if (ttyRow_ >= topRow_) DrawCells(ttyRow_, first, last);
   }
 
   void CarriageReturn() override { ttyColumn_ = 1; }
@@ -126,7 +128,12 @@ class TerminalDisplay final : public Display {
     // defaults, as the copy below assumes.
     SetPen(PlainAttr);
     out_ += '\n';  // line feed: scrolls at the terminal's bottom
+    // Where a terminal not yet taken still turns it into CR LF, the column
+    // is not known.
+    termColumn_ = 0;
     std::memmove(shown_, shown_ + CellOffset(1, 2), CellOffset(1, Rows));
+    std::memmove(offset_ + 1, offset_ + 2, sizeof offset_[0] * (Rows - 1));
+    offset_[Rows] = 0;
     for (int column = 1; column <= Columns; ++column) {
       shown_[CellOffset(column, Rows)] = ' ';
       shown_[CellOffset(column, Rows) + 1] = PlainAttr;
@@ -139,17 +146,18 @@ class TerminalDisplay final : public Display {
   }
 
   void ClearToEol() override {
-    if (ttyRow_ < topRow_ || ttyColumn_ > VisibleColumns()) return;
+    if (ttyRow_ < topRow_ || ttyColumn_ > LastVisible(ttyRow_)) return;
+    const int from = std::max(ttyColumn_, FirstVisible(ttyRow_));
     MoveToRow(ttyRow_);
-    MoveToColumn(ttyColumn_);
+    MoveToColumn(TermColumn(ttyRow_, from));
     SetPen(PlainAttr);  // the erased cells take the default colours
     out_ += "\x1b[K";   // erase to the end of the line
-    for (int column = ttyColumn_; column <= VisibleColumns(); ++column) {
+    for (int column = from; column <= LastVisible(ttyRow_); ++column) {
       shown_[CellOffset(column, ttyRow_)] = ' ';
       shown_[CellOffset(column, ttyRow_) + 1] = PlainAttr;
     }
     // Blanks in another attribute are drawn over the erased cells.
-    DrawChanges(ttyRow_, ttyColumn_, VisibleColumns());
+    DrawChanges(ttyRow_, from, LastVisible(ttyRow_));
   }
 
   void Bell() override { out_ += '\a'; }
@@ -159,26 +167,34 @@ class TerminalDisplay final : public Display {
     consoleRow_ = row;
   }
 
+  void KeyWait(bool waiting) override {
+    keysAwaited_ = keysAwaited_ || waiting;
+    inKeyWait_ = waiting;
+  }
+
   void Sync() override {
     FollowConsoleCursor();
     if (HasChanges()) {
       HideCursor();  // no cursor flickering across the screen while cells are drawn
-      for (int row = topRow_; row <= Rows; ++row) DrawChanges(row, 1, VisibleColumns());
+      for (int row = topRow_; row <= Rows; ++row)
+        DrawChanges(row, FirstVisible(row), LastVisible(row));
     }
     ShowCursor();
   }
 
   void Flush() override {
     FollowConsoleCursor();
+    KeepCursorInView();
     PlaceCursor();
     if (out_.empty()) return;
     write_(out_);
     out_.clear();
   }
 
+  // The cursor style goes back only when the run showed a shape of its own.
   void Restore() override {
     if (linuxConsole_)
-      out_ += LinuxConsoleResetSequence;
+      out_ += shapeShown_ ? LinuxConsoleResetSequence : RestoreWithoutStyle;
     else
       out_ += TerminalRestoreSequence();  // the cursor style too, as the terminal had it
     ForgetTerminalState();
@@ -201,14 +217,7 @@ class TerminalDisplay final : public Display {
         out_ += '\n';  // line feed
         termRow_ = row;
       }
-      MoveToColumn(1);
-      SetPen(PlainAttr);
-      out_ += "\x1b[K";  // erase the line
-      for (int column = 1; column <= Columns; ++column) {
-        shown_[CellOffset(column, row)] = ' ';
-        shown_[CellOffset(column, row) + 1] = PlainAttr;
-      }
-      DrawChanges(row, 1, VisibleColumns());
+      DrawRowAgain(row);
     }
     topRow_ = std::max(first, Rows + 1 - termRows_);
     FollowConsoleCursor();
@@ -218,7 +227,47 @@ class TerminalDisplay final : public Display {
  private:
   static const uint8_t* Screen() { return Pc::MemoryAt(Pc::ActiveScreenSeg(), 0); }
 
-  int VisibleColumns() const { return std::min(Columns, termColumns_); }
+  // The columns of emulated row `row` the terminal shows: all 80 on a
+  // terminal that wide; on a narrower one the part from its offset on.
+  int FirstVisible(int row) const { return offset_[row] + 1; }
+  int LastVisible(int row) const { return std::min(Columns, offset_[row] + termColumns_); }
+  // The terminal's column for emulated column `column` of `row`, held on
+  // the terminal's edges.
+  int TermColumn(int row, int column) const {
+    return std::clamp(column - offset_[row], 1, termColumns_);
+  }
+
+  // On a terminal narrower than the screen, the row the cursor is on is
+  // shown from an offset that keeps the cursor in view: while a key is
+  // awaited (a prompt, the line editor) when it goes past the right edge,
+  // and always when it comes back left of the part shown. Elsewhere a long
+  // row is clipped at the terminal's edge, its start in view.
+  void KeepCursorInView() {
+    if (termColumns_ >= Columns || ttyRow_ < topRow_) return;
+    const int offset = offset_[ttyRow_];
+    int wanted = offset;
+    if (ttyColumn_ <= offset)
+      wanted = std::max(0, ttyColumn_ - 1 - termColumns_ / 2);
+    else if (inKeyWait_ && ttyColumn_ > offset + termColumns_)
+      wanted = std::min(Columns - termColumns_, ttyColumn_ - termColumns_ / 2);
+    if (wanted == offset) return;
+    offset_[ttyRow_] = wanted;
+    MoveToRow(ttyRow_);
+    DrawRowAgain(ttyRow_);
+  }
+
+  // The terminal's row of emulated row `row` (the cursor on it) erased and
+  // drawn again from screen memory, from its first column.
+  void DrawRowAgain(int row) {
+    MoveToColumn(1);
+    SetPen(PlainAttr);
+    out_ += "\x1b[K";  // erase the line
+    for (int column = 1; column <= Columns; ++column) {
+      shown_[CellOffset(column, row)] = ' ';
+      shown_[CellOffset(column, row) + 1] = PlainAttr;
+    }
+    DrawChanges(row, FirstVisible(row), LastVisible(row));
+  }
 
   // The teletype's cursor is the console's, as last told; the events move
   // it in between.
@@ -227,10 +276,13 @@ class TerminalDisplay final : public Display {
     ttyRow_ = consoleRow_;
   }
 
+  // After a restore the terminal shows its own cursor again.
   void ForgetTerminalState() {
     pen_ = -1;
-    cursorForm_ = -1;
+    cursorForm_ = OwnCursor;
     cursorHidden_ = false;
+    if (shapeShown_) NoteCursorShapeChanged(false);
+    shapeShown_ = false;
   }
 
   // Relative motion to emulated row `row` (on the terminal: topRow_ to 25).
@@ -240,8 +292,9 @@ class TerminalDisplay final : public Display {
     termRow_ = row;
   }
 
+  // Relative motion to the terminal's column `column`.
   void MoveToColumn(int column) {
-    column = std::min(column, termColumns_);
+    column = std::clamp(column, 1, termColumns_);
     if (column == termColumn_) return;
     if (column == 1)
       out_ += '\r';  // carriage return
@@ -253,8 +306,9 @@ class TerminalDisplay final : public Display {
   // The terminal's cursor to the emulated cursor, or to the nearest row on
   // the terminal when the emulated cursor's row is not.
   void PlaceCursor() {
-    MoveToRow(std::max(ttyRow_, topRow_));
-    MoveToColumn(ttyColumn_);
+    const int row = std::max(ttyRow_, topRow_);
+    MoveToRow(row);
+    MoveToColumn(TermColumn(row, ttyColumn_));
   }
 
   void SetPen(uint8_t attr) {
@@ -266,9 +320,11 @@ class TerminalDisplay final : public Display {
 
   // Sends the cells `first` to `last` of `row` as screen memory holds them.
   void DrawCells(int row, int first, int last) {
+    first = std::max(first, FirstVisible(row));
+    last = std::min(last, LastVisible(row));
     if (first > last) return;
     MoveToRow(row);
-    MoveToColumn(first);
+    MoveToColumn(TermColumn(row, first));
     const uint8_t* screen = Screen();
     for (int column = first; column <= last; ++column) {
       const size_t at = CellOffset(column, row);
@@ -278,7 +334,7 @@ class TerminalDisplay final : public Display {
       shown_[at + 1] = screen[at + 1];
     }
     // With autowrap off the cursor stays on the terminal's last column.
-    termColumn_ = std::min(last + 1, termColumns_);
+    termColumn_ = std::min(last + 1 - offset_[row], termColumns_);
   }
 
   bool SameCell(const uint8_t* screen, int column, int row) const {
@@ -304,9 +360,9 @@ class TerminalDisplay final : public Display {
 
   bool HasChanges() const {
     const uint8_t* screen = Screen();
-    const size_t rowBytes = static_cast<size_t>(VisibleColumns()) * 2;
     for (int row = topRow_; row <= Rows; ++row) {
-      const size_t at = CellOffset(1, row);
+      const size_t at = CellOffset(FirstVisible(row), row);
+      const size_t rowBytes = static_cast<size_t>(LastVisible(row) - FirstVisible(row) + 1) * 2;
       if (std::memcmp(screen + at, shown_ + at, rowBytes) != 0) return true;
     }
     return false;
@@ -339,7 +395,15 @@ class TerminalDisplay final : public Display {
       return;
     }
     const int form = CursorForm(shape);
-    if (form != cursorForm_) {
+    // The PC's normal cursor is the terminal's own until a key is awaited,
+    // and on a terminal that did not report its style (which could not be
+    // given back exactly, urxvt's blinking cursor) until the run shows
+    // another shape: a run that sets no other shape sends none.
+    const bool own = cursorForm_ == OwnCursor && form == CursorForm(NormalShape) &&
+                     (!keysAwaited_ || (!linuxConsole_ && !CursorStyleReported()));
+    if (!own && form != cursorForm_) {
+      if (!shapeShown_) NoteCursorShapeChanged(true);
+      shapeShown_ = true;
       if (linuxConsole_) {
         out_ += "\x1b[?";  // the Linux console's cursor type: CSI ? n c
         out_ += std::to_string(form);
@@ -376,8 +440,14 @@ class TerminalDisplay final : public Display {
   int topRow_ = Rows;
   // What the terminal was last told: -1 for nothing yet.
   int pen_ = -1;
-  int cursorForm_ = -1;
+  int cursorForm_ = OwnCursor;
   bool cursorHidden_ = false;
+  bool shapeShown_ = false;   // a DECSCUSR (or the Linux console's shape) was sent
+  bool keysAwaited_ = false;  // a key has been awaited: the cursor's shape matters
+  bool inKeyWait_ = false;    // a key is awaited now
+  // Per emulated row, the columns left of the terminal's first one (a
+  // terminal narrower than the screen); 0 elsewhere.
+  int offset_[Rows + 1] = {};
 };
 
 }  // namespace
@@ -388,7 +458,7 @@ std::unique_ptr<Display> NewTerminalDisplay(const TerminalSetup& setup) {
 
 std::unique_ptr<Display> NewTerminalDisplay() {
   const TerminalSize size = QueryTerminalSize();
-  return NewTerminalDisplay(TerminalSetup{.write = WriteStandardOutput,
+  return NewTerminalDisplay(TerminalSetup{.write = WriteDrawnTerminal,
                                           .rows = size.rows,
                                           .columns = size.columns,
                                           .linuxConsole = TerminalIsLinuxConsole()});

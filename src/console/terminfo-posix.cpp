@@ -24,4 +24,14 @@ std::string TerminfoString(std::string_view termName, const char* capability) {
   return text;
 }
 
+bool TerminfoKnows(std::string_view termName) {
+  if (termName.empty()) return false;
+  const std::string name(termName);
+  int error = 0;
+  if (setupterm(name.c_str(), STDOUT_FILENO, &error) != 0) return false;
+  del_curterm(cur_term);
+  cur_term = nullptr;
+  return true;
+}
+
 }  // namespace Console

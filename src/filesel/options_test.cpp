@@ -89,7 +89,7 @@ TEST(ManySources, EachRunsTheDialogueOfASingleRun) {
                             "Processed: 3 Lines (1 Pages)\r\n"
                             "QRF Error : File \"MISSING.PAS\" not found.\r\n"
                             "Can't open \"B.QRF\" for output (Bad path or File is ReadOnly).\r\n"
-                            "Output Name: \r"  // the editor's row, given back to the run
+                            "Output Name: bnew\r\n"  // the name typed into the editor, a whole line
                             "Source file : B.PAS\r\n"
                             "Output file : BNEW.QRF\r\n"
                             "Processed: 3 Lines (1 Pages)\r\n"

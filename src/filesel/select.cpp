@@ -51,7 +51,13 @@ void AskOutputName() {
   ListingName = QWgetinp::EditLine(Console::CursorColumn(), Console::CursorRow(), 65, 1,
                                    OfferedName, allowed);
   Console::NoteTypedName(ListingName);
-  if (QWgetinp::EditLastKey == QWgetinp::KeyEscape) Abort(AbortUserBreak, "");
+  // A log gets the name accepted on the prompt's line (the terminal shows it
+  // in the field); Esc's report stands on a line of its own there.
+  if (QWgetinp::EditLastKey == QWgetinp::KeyEscape) {
+    Console::ConPlainLineEnd("");
+    Abort(AbortUserBreak, "");
+  }
+  Console::ConPlainLineEnd(ListingName);
   ConWrite('\r');
   Console::ConClearToEol();
 }

@@ -102,7 +102,7 @@ TEST(Negotiation, AnswersFromAPipe) {
        {"demo"},
        "n\ry",
        0,
-       "Overwrite ? [Y,n,Esc] : No\r\nOutput Name: \r",
+       "Overwrite ? [Y,n,Esc] : No\r\nOutput Name: DEMO.QRF\r\n",
        "DEMO.QRF"},
       {"Enter on a cleared field waits for a character",
        {"demo"},
@@ -116,7 +116,12 @@ TEST(Negotiation, AnswersFromAPipe) {
        0,
        "Can't open \"NODIR/OUT.LST\" for output (Bad path or File is ReadOnly).\r\nOutput Name: ",
        "GOOD.LST"},
-      {"Escape in the editor", {"demo"}, "nabc\x1b", 253, "QRF Error : User Break.\r\n", ""},
+      {"Escape in the editor",
+       {"demo"},
+       "nabc\x1b",
+       253,
+       "Output Name: \r\nQRF Error : User Break.\r\n",
+       ""},
       {"PgDn at the prompt", {"demo"}, "\x1b[6~", 253, "Overwrite ? [Y,n,Esc] : Escape\r\n", ""},
       {"input that ends in the editor", {"demo"}, "nabc", 255, "^C\r\n", ""},
   };
@@ -129,6 +134,10 @@ TEST(Negotiation, AnswersFromAPipe) {
     const auto run = RunQrf(c.args, {.directory = dir.Path(), .input = c.keys});
     EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output;
     EXPECT_TRUE(Holds(run.output, c.shown)) << c.what << "\n" << run.output;
+    // A log holds whole lines: every carriage return ends one.
+    for (size_t cr = run.output.find('\r'); cr != std::string::npos;
+         cr = run.output.find('\r', cr + 1))
+      EXPECT_EQ(run.output.substr(cr, 2), "\r\n") << c.what << " at " << cr << "\n" << run.output;
     if (!c.created.empty()) {
       EXPECT_TRUE(Holds(ReadFile(dir / c.created), "     1 program Demo;\r\n")) << c.what;
     }

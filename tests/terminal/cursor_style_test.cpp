@@ -1,6 +1,7 @@
-// The terminal's cursor style before a run is its style after it: the run
-// asks the terminal for it at the start and gives exactly that back, or,
-// from a terminal that does not say, what its terminfo entry resets to.
+// The terminal's cursor style before a run is its style after it: a run
+// that awaits no key sends no cursor style at all; one that does asks the
+// terminal for its style at the first key wait and gives exactly that back,
+// or, from a terminal that does not say, what its terminfo entry resets to.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -37,14 +38,46 @@ struct StyledTerminal {
   VtScreen vt{25, 80}, before{25, 80};
 };
 
+// True when `output` holds a cursor style (DECSCUSR) or the question for it.
+bool TouchesTheCursorStyle(const std::string& output) {
+  for (int style = 0; style <= 6; ++style)
+    if (output.find(CursorStyle(style)) != std::string::npos) return true;
+  return output.find("\x1bP$q q") != std::string::npos;
+}
+
+// A folder with a source and a listing already there: the run asks first.
+struct ListingThere {
+  ListingThere() {
+    QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
+    QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  }
+  ScratchDir dir;
+};
+
 class CursorStyleAfterTheRun : public testing::TestWithParam<int> {};
 
 TEST_P(CursorStyleAfterTheRun, IsTheStyleBeforeIt) {
-  StyledTerminal terminal(GetParam());
-  PtyProgram qrf(terminal.vt, {QRF_BINARY});  // the usage screen, in the normal cursor
-  EXPECT_EQ(qrf.WaitForExit(), 255);
-  EXPECT_NE(qrf.Output().find(CursorStyle(3)), std::string::npos);  // the run's own cursor
-  terminal.ExpectStyleGivenBack();
+  {
+    // No key awaited: the style is neither asked for nor sent.
+    StyledTerminal terminal(GetParam());
+    PtyProgram qrf(terminal.vt, {QRF_BINARY});  // the usage screen
+    EXPECT_EQ(qrf.WaitForExit(), 255);
+    EXPECT_FALSE(TouchesTheCursorStyle(qrf.Output())) << testing::PrintToString(qrf.Output());
+    terminal.ExpectStyleGivenBack();
+  }
+  {
+    // At the prompt the run shows its own cursor and gives the style back.
+    ListingThere listing;
+    StyledTerminal terminal(GetParam());
+    PtyProgram qrf(terminal.vt, {QRF_BINARY, listing.dir / "demo"});
+    ASSERT_TRUE(qrf.WaitForKeyWait());
+    ASSERT_TRUE(
+        qrf.WaitUntil([&] { return terminal.vt.CursorShape() == VtScreen::UnderlineCursor; }));
+    qrf.Type("y");
+    EXPECT_EQ(qrf.WaitForExit(), 0);
+    EXPECT_NE(qrf.Output().find(CursorStyle(3)), std::string::npos);  // the run's own cursor
+    terminal.ExpectStyleGivenBack();
+  }
 }
 
 // 1 blinking and 2 steady block, 3 and 4 underline, 5 and 6 bar.
@@ -103,14 +136,31 @@ TEST_P(CursorStyleFallback, ComesFromTerminfoOrTheFamily) {
   Terminfo types;
   ASSERT_TRUE(types.Compiled()) << "tic (ncurses-bin) is needed";
   const FallbackCase& c = GetParam();
-  VtScreen vt(25, 80), after(25, 80);
-  vt.Feed(CursorStyle(5));  // a style the terminal keeps to itself
-  vt.SetAnswers(c.answers);
-  after.Feed(CursorStyle(c.styleAfter));
-  PtyProgram qrf(vt, {QRF_BINARY}, c.term);
-  EXPECT_EQ(qrf.WaitForExit(), 255);
-  EXPECT_EQ(vt.CursorShape(), after.CursorShape());
-  EXPECT_EQ(vt.CursorBlink(), after.CursorBlink());
+  for (const bool insertMode : {false, true}) {
+    SCOPED_TRACE(insertMode ? "the editor's insert mode shown" : "the question alone");
+    ListingThere listing;
+    VtScreen vt(25, 80), after(25, 80);
+    vt.Feed(CursorStyle(5));  // a style the terminal keeps to itself
+    vt.SetAnswers(c.answers);
+    // Where the run showed no shape of its own, the terminal keeps its style.
+    after.Feed(CursorStyle(insertMode ? c.styleAfter : 5));
+    PtyProgram qrf(vt, {QRF_BINARY, listing.dir / "demo"}, c.term);
+    ASSERT_TRUE(qrf.WaitForKeyWait());
+    if (insertMode) {
+      qrf.Type("n");
+      ASSERT_TRUE(qrf.WaitForText("Output Name:["));
+      qrf.Type("\x1b[2~");  // Ins: the block cursor
+      ASSERT_TRUE(qrf.WaitUntil([&] { return vt.CursorShape() == VtScreen::BlockCursor; }));
+    }
+    qrf.Type("\x1b");
+    EXPECT_EQ(qrf.WaitForExit(), 253);
+    if (!insertMode) {
+      for (int style = 0; style <= 6; ++style)
+        EXPECT_EQ(qrf.Output().find(CursorStyle(style)), std::string::npos) << style;
+    }
+    EXPECT_EQ(vt.CursorShape(), after.CursorShape());
+    EXPECT_EQ(vt.CursorBlink(), after.CursorBlink());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,7 +182,10 @@ TEST(CursorStyle, TheAnswersAreTakenOutOfTheKeysAndKeysTypedMeanwhileKept) {
   after.Feed(CursorStyle(6));
   PtyProgram qrf(vt, {QRF_BINARY, dir / "demo"});
   ASSERT_TRUE(qrf.WaitUntil([&] { return qrf.Output().find("\x1b[c") != std::string::npos; }));
-  EXPECT_EQ(qrf.Output().rfind("\x1bP$q q\x1b\\\x1b[c", 0), 0u);  // the run's first bytes
+  // Asked at the first key wait (the question's), not at the start.
+  const size_t asked = qrf.Output().find("\x1bP$q q\x1b\\\x1b[c");
+  ASSERT_NE(asked, std::string::npos);
+  EXPECT_LT(qrf.Output().find("QRF v.1.0"), asked);
   qrf.Type("y\x1bP1$r6");
   qrf.Type(" q\x1b\\\x1b[?62;22c");
   EXPECT_EQ(qrf.WaitForExit(), 0) << qrf.Output();

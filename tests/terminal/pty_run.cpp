@@ -72,6 +72,10 @@ PtyProgram::~PtyProgram() {
 
 bool PtyProgram::ReadSome(int waitMs) {
   if (closed_) return false;
+  while (!dueAnswers_.empty() && dueAnswers_.front().due <= Clock::now()) {
+    Type(dueAnswers_.front().bytes);
+    dueAnswers_.erase(dueAnswers_.begin());
+  }
   pollfd in{master_, POLLIN, 0};
   const int ready = poll(&in, 1, waitMs);
   if (ready < 0 && errno == EINTR) return true;
@@ -81,7 +85,13 @@ bool PtyProgram::ReadSome(int waitMs) {
   if (n > 0) {
     output_.append(buffer, static_cast<size_t>(n));
     screen_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
-    Type(screen_.TakeAnswers());  // the terminal answers the program's queries
+    // The terminal answers the program's queries, at once or after the delay.
+    std::string answers = screen_.TakeAnswers();
+    if (answerDelayMs_ > 0 && !answers.empty())
+      dueAnswers_.push_back(
+          {Clock::now() + std::chrono::milliseconds(answerDelayMs_), std::move(answers)});
+    else
+      Type(answers);
     return true;
   }
   if (n < 0 && errno == EINTR) return true;

@@ -49,6 +49,10 @@ class PtyProgram {
   // Types `keys` as the user would.
   void Type(std::string_view keys);
 
+  // From now on the terminal's answers to queries arrive `ms` after the
+  // query (a slow link); 0 answers at once.
+  void DelayAnswers(int ms) { answerDelayMs_ = ms; }
+
   // Reads everything up to the program's end; its exit status, 128 + the
   // signal number when a signal ended it, or -1 when it had to be killed.
   int WaitForExit();
@@ -86,6 +90,12 @@ class PtyProgram {
   bool closed_ = false;
   std::string output_;
   termios initial_{};
+  int answerDelayMs_ = 0;
+  struct DueAnswer {
+    std::chrono::steady_clock::time_point due;
+    std::string bytes;
+  };
+  std::vector<DueAnswer> dueAnswers_;
 };
 
 }  // namespace QrfTest

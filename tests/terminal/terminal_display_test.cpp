@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/con.h"
+#include "console/keyboard.h"
 #include "console/sound.h"
 #include "console/terminal.h"
 #include "pc/memory.h"
@@ -52,6 +53,12 @@ class TerminalDisplayTest : public QrfTest::PlatformTest {
         {.write = Write, .rows = rows, .columns = columns, .linuxConsole = linuxConsole}));
     QWcrt::StartUp();
     written.clear();
+  }
+
+  // A key wait begins and ends, as the key reader's does.
+  static void AwaitAKey() {
+    Console::SetKeyWait(true);
+    Console::SetKeyWait(false);
   }
 
   void TearDown() override {
@@ -269,6 +276,7 @@ TEST_F(TerminalDisplayTest, CursorShapesBecomeTerminalCursors) {
       {0x0607, true, VtScreen::UnderlineCursor},
   };
   Start(24, 80, 24);
+  AwaitAKey();
   for (const Case& c : cases) {
     QWcrt::SetCursorShape(c.shape);
     Console::SyncScreen();
@@ -281,6 +289,7 @@ TEST_F(TerminalDisplayTest, CursorShapesBecomeTerminalCursors) {
 
 TEST_F(TerminalDisplayTest, LinuxConsoleGetsItsOwnCursorSequence) {
   Start(24, 80, 24, true, "linux");
+  AwaitAKey();
   EXPECT_NE(Sent([] {
               QWcrt::SetCursorShape(0x0607);
               Console::SyncScreen();
@@ -294,6 +303,30 @@ TEST_F(TerminalDisplayTest, LinuxConsoleGetsItsOwnCursorSequence) {
   const std::string end = Sent([] { Console::StopConsole(); });
   EXPECT_NE(end.find("\x1b[?0c"), std::string::npos);
   EXPECT_EQ(end.find(" q"), std::string::npos);
+}
+
+TEST_F(TerminalDisplayTest, TheNormalCursorIsTheTerminalsOwnUntilAKeyIsAwaited) {
+  // A terminal that cannot report a blinking style keeps it: a run that
+  // awaits no key and sets no other shape sends no cursor style at all.
+  for (const bool linuxConsole : {false, true}) {
+    Start(24, 80, 24, linuxConsole, linuxConsole ? "linux" : "xterm-256color");
+    const std::string run = Sent([] {
+      Console::ConWrite("listed");
+      Console::ConEndLine();
+      Console::StopConsole();
+    });
+    EXPECT_EQ(run.find(" q"), std::string::npos) << testing::PrintToString(run);
+    EXPECT_EQ(run.find("\x1b[?0c"), std::string::npos) << testing::PrintToString(run);
+    EXPECT_EQ(run.find("\x1b[?2c"), std::string::npos) << testing::PrintToString(run);
+  }
+  // Once a key is awaited the normal cursor is shown, and given back.
+  Start(24, 80, 24, false, "xterm-256color", 2);
+  const std::string atKey = Sent([] {
+    AwaitAKey();
+    Console::SyncScreen();
+  });
+  EXPECT_NE(atKey.find("\x1b[3 q"), std::string::npos) << testing::PrintToString(atKey);
+  EXPECT_NE(Sent([] { Console::StopConsole(); }).find("\x1b[2 q"), std::string::npos);
 }
 
 TEST_F(TerminalDisplayTest, CursorIsHiddenWhileASyncDraws) {
