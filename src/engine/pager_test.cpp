@@ -41,3 +41,32 @@ TEST(PageHeader, NamesTheFilesAndRightAlignsThePageAndStamp) {
 }
 
 }  // namespace
+
+namespace {
+
+void FixedTime(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& hundredths) {
+  hour = 23, minute = 59, second = 58, hundredths = 0;
+}
+void FixedDate(uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& dayOfWeek) {
+  year = 1989, month = 5, day = 2, dayOfWeek = 2;
+}
+
+// The run's stamp is taken through the DOS information library's clock
+// hooks and its country settings.
+TEST(PageStamp, ComesFromTheDosClockAndCountry) {
+  const auto time = QWdos::TimeHook;
+  const auto date = QWdos::DateHook;
+  const QWdos::CountryInfo country = QWdos::Country;
+  QWdos::TimeHook = FixedTime;
+  QWdos::DateHook = FixedDate;
+  QWdos::Country.DateFormat = 1;
+  QWdos::Country.DateSep = '.';
+  QWdos::Country.TimeSep = ':';
+  QWdos::Country.TimeFormat = 1;
+  EXPECT_EQ(Qrf::RunStamp(), "02.05.1989  23:59");
+  QWdos::TimeHook = time;
+  QWdos::DateHook = date;
+  QWdos::Country = country;
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "console/con.h"
 #include "console/files.h"
@@ -325,6 +326,7 @@ class Walk {
   Pager* pager_;
   const RunOptions& options_;
   std::vector<std::unique_ptr<Frame>> stack_;
+  std::set<std::string> noted_;  // the include names noted as typed
 };
 
 void Walk::Mark(const std::string& text) {
@@ -403,6 +405,8 @@ void Walk::Include(const std::string& written) {
   if (stack_.size() > MaxIncludeDepth)
     AbortInclude(name, "nested deeper than " + std::to_string(MaxIncludeDepth), from.shown, line);
   // In the including file's folder, then the main source's, then -I's.
+  // Looked up as typed first, as the command line's names are.
+  if (noted_.insert(written).second) Console::NoteTypedName(written);
   std::vector<std::string> places;
   if (IsAbsolute(name)) {
     places.push_back(name);
@@ -416,9 +420,6 @@ void Walk::Include(const std::string& written) {
   std::string shown;
   for (size_t i = 0; i < places.size(); ++i) {
     if (i > 0 && places[i] == places[i - 1]) continue;
-    // Looked up as typed first, as the command line's names are.
-    Console::NoteTypedName(written);
-    for (const std::string& folder : options_.includeDirs) Console::NoteTypedName(folder);
     *file = Console::TextFile{};
     const uint16_t status = Console::TextOpenRead(*file, places[i]);
     if (status == 0) {
@@ -461,9 +462,8 @@ bool FindUnit(const std::string& name, const RunOptions& options, Console::TextF
   std::vector<std::string> places{FolderOf(SourceName) + fileName};
   for (const std::string& folder : options.unitDirs)
     places.push_back(Joined(Upper(folder), fileName));
+  Console::NoteTypedName(name);
   for (const std::string& place : places) {
-    Console::NoteTypedName(name);
-    for (const std::string& folder : options.unitDirs) Console::NoteTypedName(folder);
     file = Console::TextFile{};
     const uint16_t status = Console::TextOpenRead(file, place);
     if (status == 0) {
@@ -488,6 +488,9 @@ ListingResult ProgramListingPhase(ListingOut& out, Pager* pager) {
   StartScan(cursor, 1);
   if (Console::ConsoleIsTerminal()) cursor.onNewPage = ShowPageProgress;
 
+  // The folders as typed, once.
+  for (const std::string& folder : options.includeDirs) Console::NoteTypedName(folder);
+  for (const std::string& folder : options.unitDirs) Console::NoteTypedName(folder);
   Walk walk(cursor, pager, options);
   walk.List(Source, SourceName);
   uint8_t endState = cursor.state;

@@ -1,9 +1,11 @@
 // Whole programs, byte for byte: each folder of tests/program holds the
 // files of a program (in folders of their own where the case needs them),
+// or a file `from` naming a folder of the source tree that holds them,
 // the command line (args, one word to a line), and what the run must give:
 // the listing OUT.LST (expected.lst; without it, no listing may be left),
 // the exit status (status; 0 without it) and the console's output (output,
-// when the case checks it). The date and time in the page headers of
+// when the case checks it); a file expected-NAME is the listing NAME of a
+// run of many sources. The date and time in the page headers of
 // --pages are the run's own: they read as "<STAMP>" in both listings.
 #include <gtest/gtest.h>
 
@@ -59,11 +61,17 @@ class ProgramCase : public testing::TestWithParam<std::string> {};
 TEST_P(ProgramCase, MatchesItsExpectedRun) {
   namespace fs = std::filesystem;
   const std::string folder = CaseFolder(GetParam());
-  const std::vector<std::string> own = {"args", "expected.lst", "status", "output"};
+  const std::vector<std::string> own = {"args", "expected.lst", "status", "output", "from"};
   ScratchDir dir;
+  if (QrfTest::FileExists(folder + "/from")) {
+    std::string from = ReadFile(folder + "/from");
+    while (!from.empty() && from.back() == '\n') from.pop_back();
+    fs::copy(QrfTest::SourceDir() + "/" + from, dir.Path(), fs::copy_options::recursive);
+  }
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (std::find(own.begin(), own.end(), name) != own.end()) continue;
+    if (std::find(own.begin(), own.end(), name) != own.end() || name.rfind("expected-", 0) == 0)
+      continue;
     fs::copy(entry.path(), fs::path(dir.Path()) / name, fs::copy_options::recursive);
   }
   std::vector<std::string> args;
@@ -78,6 +86,13 @@ TEST_P(ProgramCase, MatchesItsExpectedRun) {
   if (QrfTest::FileExists(folder + "/output")) {
     EXPECT_EQ(run.output, ReadFile(folder + "/output"));
   }
+  bool many = false;
+  for (const std::string& name : QrfTest::ListDir(folder)) {
+    if (name.rfind("expected-", 0) != 0) continue;
+    many = true;
+    EXPECT_EQ(WithoutStamps(ReadFile(dir / name.substr(9))), ReadFile(folder + "/" + name)) << name;
+  }
+  if (many) return;
   if (QrfTest::FileExists(folder + "/expected.lst")) {
     EXPECT_EQ(WithoutStamps(ReadFile(dir / "OUT.LST")), ReadFile(folder + "/expected.lst"));
   } else {
@@ -87,5 +102,18 @@ TEST_P(ProgramCase, MatchesItsExpectedRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, ProgramCase, testing::ValuesIn(ProgramCases()), TestNameOf);
+
+}  // namespace
+
+namespace {
+
+// The README's worked example shows the listing the program writes.
+TEST(ProgramListing, TheReadmeShowsTheWorkedExamplesWholeListing) {
+  std::string listing = QrfTest::ReadFile(CaseFolder("worked-example") + "/expected.lst");
+  std::string plain;
+  for (char c : listing)
+    if (c != '\r') plain += c;
+  EXPECT_NE(QrfTest::ReadFile(QrfTest::SourceDir() + "/README.md").find(plain), std::string::npos);
+}
 
 }  // namespace

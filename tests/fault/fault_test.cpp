@@ -730,4 +730,21 @@ TEST(ThreadedRun, ASourceThatChangesWhileItIsReadIsSaidToHaveChanged) {
   EXPECT_EQ(caught, 1) << "no cut landed within a run";
 }
 
+// Elsewhere the threads write their parts of the listing with positioned
+// writes: a file system that has no room for them is a write error with
+// the host's reason, never a short write taken for a whole one.
+TEST(PositionedListing, AFileSystemWithoutRoomIsAWriteError) {
+  ScratchDir dir;
+  QrfTest::SmallFileSystem disk(dir / "disk", "size=64k");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  Console::TextFile listing;
+  ASSERT_EQ(Console::TextCreate(listing, dir / "disk/OUT.QRF"), 0);
+  constexpr size_t size = 1 << 20;  // far more than the file system holds
+  ASSERT_EQ(Console::TextSetSize(listing, size), 0);
+  const std::string bytes(size, 'x');
+  EXPECT_EQ(
+      Console::TextWriteAt(listing, 0, reinterpret_cast<const unsigned char*>(bytes.data()), size),
+      ENOSPC);
+}
+
 }  // namespace

@@ -8,13 +8,25 @@
 // scratch file, with chunks cut where the input says, and that listing must
 // equal the one of the run in one thread.
 //
+// Then the source is cut into four files held in memory, IN.PAS, A.INC,
+// B.INC and C.INC, and IN.PAS is listed as a whole program with include
+// directives followed. A plain model of the includes (below, a line at a
+// time) says what the lines must be, marks included; where every inserted
+// file begins and ends in ordinary text, the listing without its marks must
+// be the plain model's listing of the expanded text. An include that the
+// model says fails (not found, a cycle, too deep) ends the run, so such a
+// file set is not listed.
+//
 // The input: a byte that chooses the threads and the number of cuts, a byte
-// that places the cuts, then the source (at most 64 KiB of it).
+// that places the cuts (and the cuts between the four files), then the
+// source (at most 64 KiB of it).
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,9 +37,12 @@
 
 #include "console/con.h"
 #include "console/display.h"
+#include "console/files.h"
 #include "console/textfile.h"
+#include "engine/cmdline.h"
 #include "engine/job.h"
 #include "engine/parallel.h"
+#include "engine/program.h"
 #include "engine/runstate.h"
 #include "fuzz_support.h"
 #include "support/memory_files.h"
@@ -256,6 +271,172 @@ uint64_t Mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
+// The include files of a program, a line at a time: the lines in the
+// listing's order (marks among them), the text they expand to, and whether
+// the listing of that text is the program's (every inserted file begins
+// and ends in ordinary text).
+struct IncludeModel {
+  std::vector<std::pair<std::string, bool>> rows;  // numbered lines and marks (true), as listed
+  std::string expanded;           // the numbered lines, each with CR LF
+  bool fails = false;
+  bool plainApplies = true;
+};
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The name of a directive whose comment's text begins at `at` of `line`,
+// or nothing.
+void DirectiveAt(const std::string& line, size_t at, char closer, std::vector<std::string>& found) {
+  if (at + 2 >= line.size() || line[at] != '$' || (line[at + 1] != 'I' && line[at + 1] != 'i') ||
+      !IsBlank(line[at + 2]))
+    return;
+  size_t i = at + 3;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  size_t end = i;
+  while (end < line.size() && !IsBlank(line[end]) && line[end] != closer) ++end;
+  if (end > i) found.push_back(line.substr(i, std::min<size_t>(end - i, 255)));
+}
+
+std::string ModelName(const std::string& written) {
+  std::string name = Upper(written);
+  const size_t slash = name.find_last_of("\\/");
+  if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
+    name += ".PAS";
+  return name;
+}
+
+std::string ModelFolder(const std::string& name) {
+  const size_t slash = name.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+void ExpandModel(const std::map<std::string, std::string, std::less<>>& files,
+                 const std::string& name, std::vector<std::string>& stack, IncludeModel& model) {
+  stack.push_back(name);
+  const std::vector<std::string> lines = QrfTest::PlainSourceLines(files.at(name));
+  int state = 0;  // as the plain listing's states
+  for (const std::string& line : lines) {
+    model.rows.emplace_back(line, false);
+    model.expanded += line + "\r\n";
+    std::vector<std::string> found;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      if (state == 1) {
+        if (IsStart(c) || IsDigit(c)) continue;
+        state = 0;
+      }
+      if (state == 0 || state == 4) {
+        if (state == 4 && c == '*') {
+          state = 5;
+          DirectiveAt(line, i + 1, '*', found);
+        } else if (IsStart(c)) {
+          state = 1;
+        } else {
+          state = c == '\'' ? 2 : c == '{' ? 3 : c == '(' ? 4 : 0;
+          if (c == '{') DirectiveAt(line, i + 1, '}', found);
+        }
+      } else if (state == 2) {
+        state = c == '\'' ? 0 : 2;
+      } else if (state == 3) {
+        state = c == '}' ? 0 : 3;
+      } else if (state == 5) {
+        state = c == '*' ? 6 : 5;
+      } else if (state == 6) {
+        state = c == ')' ? 0 : c == '*' ? 6 : 5;
+      }
+    }
+    if (state == 1) state = 0;
+    for (const std::string& written : found) {
+      if (state != 0) model.plainApplies = false;
+      const std::string composed = ModelName(written);
+      if (stack.size() > Qrf::MaxIncludeDepth) {
+        model.fails = true;
+        return;
+      }
+      std::string shown;
+      const bool absolute = composed[0] == '/' || composed[0] == '\\';
+      for (const std::string& place :
+           {absolute ? composed : ModelFolder(name) + composed,
+            absolute ? composed : ModelFolder(stack.front()) + composed})
+        if (shown.empty() && files.count(place)) shown = place;
+      if (shown.empty() || std::find(stack.begin(), stack.end(), shown) != stack.end()) {
+        model.fails = true;
+        return;
+      }
+      model.rows.emplace_back("       --- Include " + shown, true);
+      ExpandModel(files, shown, stack, model);
+      if (model.fails) return;
+      model.rows.emplace_back("       --- End of " + shown, true);
+    }
+  }
+  if (stack.size() > 1 && state != 0 && state != 1) model.plainApplies = false;
+  stack.pop_back();
+}
+
+// IN.PAS of `files` listed as a program with its include files.
+std::string ListProgram(QrfTest::MemoryFiles& files) {
+  QrfTest::UseMemoryFiles(&files);
+  Qrf::ResetRunState();
+  Qrf::Options() = Qrf::RunOptions{};
+  Qrf::Options().include = true;
+  Qrf::SourceName = "IN.PAS";
+  Check(Console::TextOpenRead(Qrf::Source, "IN.PAS") == 0);
+  Check(Console::TextCreate(Qrf::Listing, "OUT.LST") == 0);
+  Console::TextOut& out = Console::TextOutput(Qrf::Listing);
+  Qrf::ReportPhase(Qrf::ProgramListingPhase(out, nullptr), &out);
+  Check(Console::TextClose(Qrf::Listing) == 0);
+  Console::TextClose(Qrf::Source);
+  QrfTest::UseMemoryFiles(nullptr);
+  Qrf::Options() = Qrf::RunOptions{};
+  Console::ForgetTypedNames();
+  return files.texts["OUT.LST"];
+}
+
+void CheckProgram(const std::string& source, uint8_t place) {
+  QrfTest::MemoryFiles files;
+  size_t cuts[3];
+  for (unsigned k = 0; k < 3; ++k) cuts[k] = Mix(place * 8u + 5u + k) % (source.size() + 1);
+  std::sort(cuts, cuts + 3);
+  const char* names[] = {"IN.PAS", "A.INC", "B.INC", "C.INC"};
+  size_t from = 0;
+  for (unsigned k = 0; k < 4; ++k) {
+    const size_t to = k < 3 ? cuts[k] : source.size();
+    files.texts[names[k]] = source.substr(from, to - from);
+    from = to;
+  }
+  IncludeModel model;
+  std::vector<std::string> stack;
+  ExpandModel(files.texts, "IN.PAS", stack, model);
+  if (model.fails) return;
+  const std::string listing = ListProgram(files);
+  // The numbered lines and the marks, in the model's order. (A numbered
+  // line never begins with seven blanks; a mark always does.)
+  std::string rows;
+  uint32_t number = 0;
+  for (const auto& [row, mark] : model.rows) {
+    if (mark) {
+      rows += row;
+    } else {
+      char field[16];
+      std::snprintf(field, sizeof field, "%6u ", ++number);
+      rows += field + row;
+    }
+    rows += "\r\n";
+  }
+  Check(listing.starts_with(rows));
+  if (!model.plainApplies) return;
+  std::string unmarked;
+  for (size_t at = 0; at < listing.size();) {
+    const size_t end = listing.find("\r\n", at) + 2;
+    const std::string_view row = std::string_view(listing).substr(at, end - at);
+    if (at >= rows.size() || !row.starts_with("       --- ")) unmarked += row;
+    at = end;
+  }
+  Check(unmarked == QrfTest::ListPlainly(model.expanded).text);
+}
+
 bool started = false;
 
 }  // namespace
@@ -274,6 +455,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string listing = ListInMemory(source);
   Check(listing == model.text);
   CheckInvariants(source, listing, model.occurrences);
+
+  CheckProgram(source, place);
 
   if (source.empty()) return 0;
   // 2 to 4 threads, 1 to 4 cuts anywhere in the source.

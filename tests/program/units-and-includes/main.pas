@@ -1,0 +1,4 @@
+program Both;
+uses Tools;
+{$I consts.inc}
+begin Tool(Limit) end.

@@ -1,0 +1,5 @@
+unit Third;
+interface
+uses Second, First, System;
+implementation
+end.

@@ -1,0 +1,7 @@
+unit Second;
+interface
+uses First;
+procedure Back;
+implementation
+procedure Back; begin end;
+end.

@@ -1,0 +1,3 @@
+program Chain;
+uses First, Missing;
+begin Go end.

@@ -1,0 +1,3 @@
+program One;
+uses Shared;
+begin Hello end.

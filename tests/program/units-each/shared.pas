@@ -1,0 +1,6 @@
+unit Shared;
+interface
+procedure Hello;
+implementation
+procedure Hello; begin end;
+end.

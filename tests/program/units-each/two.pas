@@ -1,0 +1,3 @@
+program Two;
+uses Shared, Crt;
+begin Hello; Hello end.

@@ -1,0 +1,6 @@
+program Shop;
+uses Crt, Stock, Dos;
+var Count: Integer;
+begin
+  Count := Items; ClrScr;
+end.
