@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -30,6 +32,10 @@ constexpr size_t WindowSize = 2u << 20;            // of the listing, mapped at 
 constexpr size_t OutBufferSize = 64 * 1024;        // copied into a mapped window at a time
 constexpr size_t PositionedBufferSize = 1u << 20;  // written at its place at a time
 constexpr uint64_t ThreadShare = 512 * 1024;       // the least source a thread is started for
+// Where the first chunk is listed while the others are surveyed, each later
+// chunk's share of the source against the first's (the first is listed
+// meanwhile: see ThreadedRun::SurveyWhileListing), in tenths.
+constexpr unsigned LaterShareTenths = 8;
 
 // The states a line can begin in (never inside an identifier).
 constexpr uint8_t LineStartStates[] = {ScanText,       ScanString,       ScanBraceComment,
@@ -84,6 +90,12 @@ struct Chunk {
   std::span<const SortedKey> keys;  // in the table's slots
   std::vector<SortedKey> shown;     // with a report filter: the keys it shows
   Trouble trouble;
+  Trouble surveyTrouble;  // of its survey, where that runs while it is listed
+  // As listed, where that was not known before (the first chunk listed
+  // while it is surveyed, the last never surveyed).
+  uint64_t listedLines = 0, listedSize = 0;
+  uint8_t listedState = ScanText;  // at its end
+  bool tooManyLines = false;
 };
 
 // The bytes of a part of the listing, written through a buffer at their
@@ -171,8 +183,9 @@ bool StartPlaced(PlacedOut& m, Console::TextWriteWay way, uint64_t offset, uint6
 }
 
 // Writes what is held and gives the window back; false when not exactly the
-// part's bytes were written (with the reason in `trouble`).
-bool EndPlaced(PlacedOut& m, ListingOut& out, Trouble& trouble) {
+// part's bytes were written (with the reason in `trouble`), or with `open`
+// (a part whose size was not known) when not all were.
+bool EndPlaced(PlacedOut& m, ListingOut& out, Trouble& trouble, bool open = false) {
   FlushPlaced(out);
   Console::TextUnmapWindow(m.window);
   if (m.error == ENOMEM && m.way == Console::TextWriteWay::Mapped) {
@@ -183,7 +196,7 @@ bool EndPlaced(PlacedOut& m, ListingOut& out, Trouble& trouble) {
     trouble.writeError = m.error;
     return false;
   }
-  if (m.overflow || m.next != m.end) {
+  if (m.overflow || (!open && m.next != m.end)) {
     trouble.changed = true;
     return false;
   }
@@ -215,12 +228,12 @@ void ReadPieces(uint64_t from, uint64_t to, Buffer& buffer, Trouble& trouble, Us
 
 // The first pass over a chunk: its line ends, where a 26 ends the source,
 // and the state at its end for each state at its start.
-void Survey(Chunk& c, Buffer& buffer) {
+void Survey(Chunk& c, Buffer& buffer, Trouble& trouble) {
   SurveyCounts counts;
   uint64_t lastEnd = 0;
   bool anyEnd = false;
   c.stopAt = c.end;
-  ReadPieces(c.start, c.end, buffer, c.trouble,
+  ReadPieces(c.start, c.end, buffer, trouble,
              [&](const unsigned char* p, const unsigned char* end, uint64_t offset) {
                SurveySpan(p, end, counts);
                if (counts.lastEnd) {
@@ -253,9 +266,12 @@ uint64_t FieldBytes(uint64_t first, uint64_t last) {
 }
 
 // The second pass over a chunk: its listing into its place, its
-// identifiers into its table, then its keys in order.
+// identifiers into its table, then its keys in order. A chunk not `surveyed`
+// (its end, lines and listing's size not known) is listed up to its end or
+// its 26, and what it was is noted as listed; it stops early when `stop`.
 void ListChunk(Chunk& c, Buffer& buffer, PlacedOut& placed, Console::TextWriteWay way,
-               std::atomic<uint64_t>& linesDone) {
+               std::atomic<uint64_t>& linesDone, bool surveyed = true,
+               const std::atomic<bool>* stop = nullptr) {
   IdentText ident;
   ScanCursor cursor;
   cursor.index = &c.table;
@@ -264,23 +280,30 @@ void ListChunk(Chunk& c, Buffer& buffer, PlacedOut& placed, Console::TextWriteWa
   StartScan(cursor, static_cast<uint32_t>(c.firstLine + 1));
   ListingOut out;
   cursor.out = &out;
-  if (!StartPlaced(placed, way, c.listingOffset, c.listingSize, out)) {
+  if (!StartPlaced(placed, way, c.listingOffset,
+                   surveyed ? c.listingSize : UINT64_MAX - c.listingOffset, out)) {
     c.trouble.noMemory = true;
     return;
   }
   uint64_t counted = c.firstLine;
-  ReadPieces(c.start, c.stopAt, buffer, c.trouble,
+  ReadPieces(c.start, surveyed ? c.stopAt : c.end, buffer, c.trouble,
              [&](const unsigned char* p, const unsigned char* end, uint64_t) {
                ScanSpan(cursor, p, end);
                linesDone.fetch_add(cursor.line - counted, std::memory_order_relaxed);
                counted = cursor.line;
-               return !placed.error && !c.table.Failed();
+               return !placed.error && !c.table.Failed() && !cursor.ended &&
+                      !(stop && stop->load(std::memory_order_relaxed));
              });
   FinishScan(cursor);
-  const bool written = EndPlaced(placed, out, c.trouble);
+  const bool written = EndPlaced(placed, out, c.trouble, !surveyed);
   if (c.table.Failed()) c.trouble.noMemory = true;
   if (!written || c.trouble.readError || c.trouble.noMemory) return;
-  if (cursor.line != c.firstLine + c.lines || cursor.tooManyLines) {
+  if (!surveyed) {
+    c.listedLines = cursor.line - c.firstLine;
+    c.listedSize = placed.next - c.listingOffset;
+    c.listedState = cursor.state;
+    c.tooManyLines = cursor.tooManyLines;
+  } else if (cursor.line != c.firstLine + c.lines || cursor.tooManyLines) {
     c.trouble.changed = true;
     return;
   }
@@ -336,10 +359,18 @@ Result Fail(Outcome outcome, int error = 0) {
   return {outcome, error};
 }
 
+bool Ends(const Result& result) {
+  return result.outcome != Outcome::Done;
+}
+
 // The first trouble of the chunks, as a result.
 bool Troubled(const std::vector<std::unique_ptr<Chunk>>& chunks, Result& result) {
   for (const auto& c : chunks) {
-    const Trouble& t = c->trouble;
+    Trouble t = c->trouble;
+    const Trouble& s = c->surveyTrouble;
+    t.readError = t.readError ? t.readError : s.readError;
+    t.noMemory |= s.noMemory;
+    t.changed |= s.changed;
     if (t.readError)
       result = Fail(Outcome::ReadError, t.readError);
     else if (t.writeError)
@@ -412,6 +443,29 @@ void MergeRange(const std::vector<std::unique_ptr<Chunk>>& chunks, const std::ve
   }
 }
 
+// While the chunks are listed: Ctrl-Break acted on, and on a terminal the
+// whole pages listed so far shown, as the run in one thread shows them.
+class ListingProgress {
+ public:
+  std::atomic<uint64_t> linesDone{0};
+  void operator()() {
+    CheckBreakWhileWaiting();
+    try {
+      const uint64_t done = linesDone.load(std::memory_order_relaxed);
+      const auto pageStart = static_cast<uint32_t>(done / LinesPerPage * LinesPerPage);
+      if (pageStart != shown_) {
+        shown_ = pageStart;
+        ShowProgress(pageStart, pageStart / LinesPerPage + 1);
+      }
+    } catch (...) {
+      // Out of memory for the console's text: the next check may fare better.
+    }
+  }
+
+ private:
+  uint32_t shown_ = UINT32_MAX;
+};
+
 // One run in threads, in the steps that parallel.h tells of, each working on
 // what the steps before it left. Each step returns Done to go on, or the
 // outcome that ends the run in threads.
@@ -433,6 +487,14 @@ class ThreadedRun {
   Result Place();
   // The second pass: each chunk listed into its place and indexed.
   Result ListChunks();
+  // The three steps above in one pass, for a listing written with
+  // positioned writes (which need no file sized first): the first chunk is
+  // listed at once while the other threads survey the chunks before the
+  // last; each later chunk is listed once they all have been placed. The
+  // last chunk is never surveyed: its lines and listing's size are what
+  // its listing finds. False (not run) where it does not suit.
+  bool SuitsSurveyWhileListing() const;
+  Result SurveyWhileListing();
   // What the listing phase leaves for the report phase.
   const ListingResult& Listed() const { return listed_; }
   // The report's keys in ranges, and the bytes of each range's entries; the
@@ -444,6 +506,12 @@ class ThreadedRun {
   Result Frame();
 
  private:
+  // Each chunk from `from` to `count` placed after those before it (from
+  // state `state`, `lines_` lines and `listingSize_` bytes of listing).
+  Result PlaceChunks(size_t from, size_t count, uint8_t state);
+  // The listing phase's results, once every chunk is listed.
+  Result EndListing();
+
   const uint64_t size_;
   const unsigned threads_;
   Crew crew_;
@@ -465,8 +533,16 @@ Result ThreadedRun::Cut(const std::vector<uint64_t>& givenCuts,
   Buffer probe;
   if (!probe.Allocate(PieceSize + ScanReadSlack)) return Fail(Outcome::NoMemory);
   std::vector<uint64_t> cuts = givenCuts;
-  if (cuts.empty())
-    for (unsigned k = 1; k < threads_; ++k) cuts.push_back(size_ * k / threads_);
+  if (cuts.empty()) {
+    // Listed while the others are surveyed, the first chunk takes more.
+    const bool early = (way ? *way : Console::TextBestWriteWay(Listing, threads_)) ==
+                       Console::TextWriteWay::Positioned;
+    const uint64_t later = early ? LaterShareTenths : 10;
+    const uint64_t whole = 10 + (threads_ - 1) * later;
+    for (unsigned k = 1; k < threads_; ++k)
+      cuts.push_back(static_cast<uint64_t>(static_cast<unsigned __int128>(size_) *
+                                           (10 + (k - 1) * later) / whole));
+  }
   Trouble finding;
   uint64_t start = 0;
   for (uint64_t cut : cuts) {
@@ -490,9 +566,135 @@ Result ThreadedRun::Cut(const std::vector<uint64_t>& givenCuts,
   return {Outcome::Done};
 }
 
+bool ThreadedRun::SuitsSurveyWhileListing() const {
+  if (way_ != Console::TextWriteWay::Positioned || chunks_.size() < 2) return false;
+  // A source that a 26 ends at once has no line: left to the steps one by one.
+  int error = 0;
+  return Console::TextReadAt(Source, 0, buffers_[0].data, 1, error) == 1 &&
+         buffers_[0].data[0] != 26;
+}
+
+Result ThreadedRun::SurveyWhileListing() {
+  const size_t n = chunks_.size();
+  ListingProgress progress;
+  ShowProgress(0, 1);
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable placedOrNot;
+  size_t surveysLeft = n - 1;
+  bool placed = false;
+  // Set before `placed`, by the survey that ends last.
+  Result placing{Outcome::Done};
+  size_t live = n;  // the chunks up to the first 26
+  uint64_t firstLines = 0, firstSize = 0;
+  // The chunks placed from the surveys of all but the last; the first
+  // chunk's own fields are its listing's, which has begun.
+  const auto place = [&]() -> Result {
+    for (size_t i = 0; i + 1 < n; ++i) {
+      const Trouble& t = chunks_[i]->surveyTrouble;
+      if (t.readError) return Fail(Outcome::ReadError, t.readError);
+      if (t.noMemory) return Fail(Outcome::NoMemory);
+      if (t.changed) return Fail(Outcome::ReadError, Console::ReasonSourceChanged);
+      if (chunks_[i]->hasEof) {
+        live = i + 1;
+        break;
+      }
+    }
+    const Chunk& first = *chunks_[0];
+    firstLines = first.lineEnds + (first.hasEof && first.openTail ? 1 : 0);
+    firstSize = (first.stopAt - first.start - first.lineEndBytes) + 2 * firstLines +
+                FieldBytes(1, firstLines);
+    lines_ = firstLines;
+    listingSize_ = firstSize;
+    if (lines_ > UINT32_MAX) return Fail(Outcome::TooManyLines);
+    if (Result result = PlaceChunks(1, std::min(live, n - 1), first.endState[ScanText]);
+        Ends(result))
+      return result;
+    uint64_t unsurveyed = 0;
+    if (live == n) {
+      Chunk& last = *chunks_[n - 1];
+      if (lines_ >= UINT32_MAX) return Fail(Outcome::TooManyLines);
+      last.startState = endState_;
+      last.firstLine = lines_;
+      last.listingOffset = listingSize_;
+      unsurveyed = last.end - last.start;
+    }
+    // The last chunk's listing is at least about its source's size.
+    if (!Console::TextHasRoomFor(Listing, listingSize_ + unsurveyed)) return {};
+    return {Outcome::Done};
+  };
+  crew_.Run(
+      static_cast<unsigned>(2 * n - 1),
+      [&](unsigned task) {
+        if (task == 0) {
+          try {
+            ListChunk(*chunks_[0], buffers_[0], outs_[0], way_, progress.linesDone, false, &stop);
+          } catch (...) {
+            chunks_[0]->trouble.noMemory = true;
+          }
+          return;
+        }
+        if (task < n) {
+          // Survey of chunk task - 1, in the buffer of the chunk after it,
+          // which is listed only once all are placed.
+          Chunk& c = *chunks_[task - 1];
+          Survey(c, buffers_[task], c.surveyTrouble);
+          std::unique_lock<std::mutex> lock(mutex);
+          if (--surveysLeft > 0) return;
+          lock.unlock();
+          Result result;
+          try {
+            result = place();
+          } catch (...) {
+            result = Fail(Outcome::NoMemory);
+          }
+          if (Ends(result)) stop = true;
+          lock.lock();
+          placing = result;
+          placed = true;
+          placedOrNot.notify_all();
+          return;
+        }
+        const size_t k = task - n + 1;
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          placedOrNot.wait(lock, [&] { return placed; });
+          if (Ends(placing) || k >= live) return;
+        }
+        try {
+          ListChunk(*chunks_[k], buffers_[k], outs_[k], way_, progress.linesDone, k + 1 < n, &stop);
+        } catch (...) {
+          chunks_[k]->trouble.noMemory = true;
+        }
+      },
+      [&] { progress(); });
+  if (Ends(placing)) {
+    if (placing.outcome != Outcome::NotSuited) return placing;
+    // Nothing written counts: the run in one thread starts afresh.
+    if (int error = Console::TextSetSize(Listing, 0)) return Fail(Outcome::WriteError, error);
+    return {};
+  }
+  chunks_.resize(live);
+  Result result{Outcome::Done};
+  if (Troubled(chunks_, result)) return result;
+  const Chunk& first = *chunks_[0];
+  if (first.listedLines != firstLines || first.listedSize != firstSize)
+    return Fail(Outcome::ReadError, Console::ReasonSourceChanged);
+  if (live == 1) endState_ = first.endState[ScanText];
+  if (live == n) {
+    const Chunk& last = *chunks_[n - 1];
+    lines_ += last.listedLines;
+    if (lines_ > UINT32_MAX || last.tooManyLines) return Fail(Outcome::TooManyLines);
+    listingSize_ += last.listedSize;
+    endState_ = last.listedState;
+  }
+  return EndListing();
+}
+
 Result ThreadedRun::SurveyChunks() {
   crew_.Run(
-      static_cast<unsigned>(chunks_.size()), [&](unsigned i) { Survey(*chunks_[i], buffers_[i]); },
+      static_cast<unsigned>(chunks_.size()),
+      [&](unsigned i) { Survey(*chunks_[i], buffers_[i], chunks_[i]->trouble); },
       CheckBreakWhileWaiting);
   for (size_t i = 0; i < chunks_.size(); ++i) {
     if (chunks_[i]->hasEof) {
@@ -506,8 +708,15 @@ Result ThreadedRun::SurveyChunks() {
 }
 
 Result ThreadedRun::Place() {
-  uint8_t state = ScanText;
-  for (size_t i = 0; i < chunks_.size(); ++i) {
+  if (Result result = PlaceChunks(0, chunks_.size(), ScanText); Ends(result)) return result;
+  if (!Console::TextHasRoomFor(Listing, listingSize_)) return {};
+  if (int error = Console::TextSetSize(Listing, listingSize_))
+    return Fail(Outcome::WriteError, error);
+  return {Outcome::Done};
+}
+
+Result ThreadedRun::PlaceChunks(size_t from, size_t count, uint8_t state) {
+  for (size_t i = from; i < count; ++i) {
     Chunk& c = *chunks_[i];
     const bool last = c.hasEof || i + 1 == chunks_.size();
     c.startState = state;
@@ -522,31 +731,13 @@ Result ThreadedRun::Place() {
     listingSize_ += c.listingSize;
   }
   endState_ = state;
-  if (!Console::TextHasRoomFor(Listing, listingSize_)) return {};
-  if (int error = Console::TextSetSize(Listing, listingSize_))
-    return Fail(Outcome::WriteError, error);
   return {Outcome::Done};
 }
 
 Result ThreadedRun::ListChunks() {
-  std::atomic<uint64_t> linesDone{0};
+  ListingProgress progress;
+  std::atomic<uint64_t>& linesDone = progress.linesDone;
   if (lines_ > 0) ShowProgress(0, 1);
-  // While the chunks are listed: Ctrl-Break acted on, and on a terminal the
-  // whole pages listed so far shown, as the run in one thread shows them.
-  uint32_t shown = UINT32_MAX;
-  const auto whileListing = [&] {
-    CheckBreakWhileWaiting();
-    try {
-      const uint64_t done = linesDone.load(std::memory_order_relaxed);
-      const auto pageStart = static_cast<uint32_t>(done / LinesPerPage * LinesPerPage);
-      if (pageStart != shown) {
-        shown = pageStart;
-        ShowProgress(pageStart, pageStart / LinesPerPage + 1);
-      }
-    } catch (...) {
-      // Out of memory for the console's text: the next check may fare better.
-    }
-  };
   crew_.Run(
       static_cast<unsigned>(chunks_.size()),
       [&](unsigned i) {
@@ -556,7 +747,11 @@ Result ThreadedRun::ListChunks() {
           chunks_[i]->trouble.noMemory = true;
         }
       },
-      whileListing);
+      [&] { progress(); });
+  return EndListing();
+}
+
+Result ThreadedRun::EndListing() {
   Result result{Outcome::Done};
   if (Troubled(chunks_, result)) return result;
   listed_.lines = static_cast<uint32_t>(lines_);
@@ -674,10 +869,6 @@ Result ThreadedRun::Frame() {
   return {Outcome::Done};
 }
 
-bool Ends(const Result& result) {
-  return result.outcome != Outcome::Done;
-}
-
 Result ParallelRun(const ParallelSettings& settings) {
   const int64_t sourceSize = Console::TextRegularSize(Source);
   if (sourceSize < 0 || Console::TextRegularSize(Listing) < 0) return {};
@@ -694,9 +885,13 @@ Result ParallelRun(const ParallelSettings& settings) {
 
   ThreadedRun run(size, threads);
   Result result;
-  if (Ends(result = run.Cut(settings.cuts, settings.way)) || Ends(result = run.SurveyChunks()) ||
-      Ends(result = run.Place()) || Ends(result = run.ListChunks()))
+  if (Ends(result = run.Cut(settings.cuts, settings.way))) return result;
+  if (run.SuitsSurveyWhileListing()) {
+    if (Ends(result = run.SurveyWhileListing())) return result;
+  } else if (Ends(result = run.SurveyChunks()) || Ends(result = run.Place()) ||
+             Ends(result = run.ListChunks())) {
     return result;
+  }
   EnterReportPhase(run.Listed());
   if (Ends(result = run.SizeRanges()) || Ends(result = run.WriteRanges())) return result;
   return run.Frame();
