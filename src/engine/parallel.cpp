@@ -348,6 +348,87 @@ uint64_t LineStartFrom(uint64_t offset, uint64_t size, Buffer& buffer, Trouble& 
   return size;
 }
 
+// The CRs, LFs and CR LF pairs of [p, end), 16 bytes at a time (each
+// lane's counts kept in a byte for up to 255 steps).
+void CountLineEnds(const unsigned char* p, const unsigned char* end, uint64_t& returns,
+                   uint64_t& feeds, uint64_t& pairs) {
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  constexpr size_t Lanes = sizeof(Bytes);
+  while (static_cast<size_t>(end - p) > Lanes) {
+    const size_t steps = std::min<size_t>(255, (static_cast<size_t>(end - p) - 1) / Lanes);
+    Bytes r = {}, f = {}, rf = {};
+    for (size_t k = 0; k < steps; ++k, p += Lanes) {
+      Bytes here, next;
+      std::memcpy(&here, p, Lanes);
+      std::memcpy(&next, p + 1, Lanes);
+      const Bytes cr = reinterpret_cast<Bytes>(here == 13);
+      r -= cr;
+      f -= reinterpret_cast<Bytes>(here == 10);
+      rf -= cr & reinterpret_cast<Bytes>(next == 10);
+    }
+    for (size_t i = 0; i < Lanes; ++i) {
+      returns += r[i];
+      feeds += f[i];
+      pairs += rf[i];
+    }
+  }
+  for (; p < end; ++p) {
+    returns += *p == 13;
+    feeds += *p == 10;
+    pairs += *p == 13 && p + 1 < end && p[1] == 10;
+  }
+}
+
+// A cheaper survey of a chunk that is not the last (so it ends at a line
+// start): its line ends counted, and its end state from a survey of its last
+// stretch alone, where every state a line can begin in leads to the same
+// one by the chunk's end. False (nothing learnt) where a 26 is in the chunk,
+// or the states do not meet: then it takes the whole survey.
+bool QuickSurvey(Chunk& c, Buffer& buffer, Trouble& trouble) {
+  constexpr uint64_t Stretch = 64 * 1024;
+  uint64_t returns = 0, feeds = 0, pairs = 0;
+  bool afterReturn = false, eof = false;
+  Trouble seen;
+  ReadPieces(c.start, c.end, buffer, seen,
+             [&](const unsigned char* p, const unsigned char* end, uint64_t) {
+               const auto n = static_cast<size_t>(end - p);
+               if (std::memchr(p, 26, n)) {
+                 eof = true;
+                 return false;
+               }
+               if (afterReturn && p[0] == 10) ++pairs;
+               CountLineEnds(p, end, returns, feeds, pairs);
+               afterReturn = end[-1] == 13;
+               return true;
+             });
+  if (eof) return false;
+  if (seen.readError || seen.changed) {
+    trouble = seen;
+    return true;
+  }
+  const uint64_t from =
+      LineStartFrom(std::max(c.start, c.end - std::min(c.end, Stretch)), c.end, buffer, seen);
+  SurveyCounts counts;
+  if (from < c.end)
+    ReadPieces(from, c.end, buffer, seen,
+               [&](const unsigned char* p, const unsigned char* end, uint64_t) {
+                 SurveySpan(p, end, counts);
+                 return true;
+               });
+  if (seen.readError || seen.changed) {
+    trouble = seen;
+    return true;
+  }
+  if (from >= c.end || !counts.met || counts.eof) return false;
+  c.stopAt = c.end;
+  c.hasEof = false;
+  c.lineEnds = returns + feeds - pairs;
+  c.lineEndBytes = returns + feeds;
+  c.openTail = false;
+  for (size_t i = 0; i < StateCount; ++i) c.endState[LineStartStates[i]] = counts.runs[i];
+  return true;
+}
+
 enum class Outcome { NotSuited, Done, NoMemory, ReadError, WriteError, TooManyLines };
 
 struct Result {
@@ -638,7 +719,8 @@ Result ThreadedRun::SurveyWhileListing() {
           // Survey of chunk task - 1, in the buffer of the chunk after it,
           // which is listed only once all are placed.
           Chunk& c = *chunks_[task - 1];
-          Survey(c, buffers_[task], c.surveyTrouble);
+          if (!QuickSurvey(c, buffers_[task], c.surveyTrouble))
+            Survey(c, buffers_[task], c.surveyTrouble);
           std::unique_lock<std::mutex> lock(mutex);
           if (--surveysLeft > 0) return;
           lock.unlock();

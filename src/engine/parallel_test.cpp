@@ -90,6 +90,33 @@ TEST(Parallel, CharacterTwentySixEndsTheSourceInAnyChunk) {
   for (const char* source : sources) ExpectSameAtEveryCut(source);
 }
 
+// Chunks larger than a piece of reading and than the stretch at a chunk's
+// end whose survey alone tells its end state: line ends of every kind across
+// the reads' and the counts' boundaries, and a comment that opens in one
+// chunk and closes in the next, longer than that stretch.
+TEST(Parallel, AgreesOnChunksLongerThanTheSurveysStretches) {
+  const char* ends[] = {"\r\n", "\n", "\r", "\r\n\r\n"};
+  std::mt19937 random(5);
+  std::string source;
+  while (source.size() < 700000) {
+    if (source.size() > 290000 && source.size() < 300000) {
+      source += "x := 1; { a comment of 150,000 bytes\r\n";
+      while (source.size() < 450000) source += "(* y 'z' *) w := v;\r\n";
+      source += "} y := 2;\r\n";
+    }
+    source += "begin a" + std::to_string(random() % 1000) + " := 'b' + c(d);";
+    if (random() % 3 == 0) source += " { e's } (* f *)";
+    source += ends[random() % 4];
+  }
+  // CR LF split between two reads of a chunk.
+  for (size_t at : {131071u, 250000u + 131071u}) source.replace(at, 2, "\r\n");
+  for (unsigned threads : {2u, 3u}) ExpectSameListing(source, {}, threads);
+  ExpectSameListing(source, {200000, 310000, 520000}, 4);
+  ExpectSameListing(source, {200000, 420000}, 3);
+  ExpectSameListing(source, {250000, 500000}, 2);
+  ExpectSameListing(source, {131071, 262143, 262144, 600001}, 2);
+}
+
 TEST(Parallel, AgreesOnRandomTextCutAtRandomPlaces) {
   // The characters that matter to the scanner, and some that do not.
   const std::string alphabet = "ab_Z09 '{}()**\r\n\r\n\t.;\x1a\x80";
