@@ -73,7 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {"Crt", "Dos", "Utils"}},
         FinderCase{"unit U; interface USES A; implementation uses B, C;", {}, {"A", "B", "C"}},
-        FinderCase{"{uses X;} 'uses Y;' (* uses Z; *) Uses W;", {}, {"W"}}));
+        FinderCase{"{uses X;} 'uses Y;' (* uses Z; *) Uses W;", {}, {"W"}},
+        // "uses" is a word of its own, as the scanner reads words: behind
+        // digits alone it begins one, inside another word it does not.
+        FinderCase{"Menu uses C; a1uses D; Xuses E; 1uses F; _uses G;", {}, {"C", "F"}},
+        FinderCase{"uses\r\n  Alpha1,\r\n  B_2 ;\r\nuses uses;", {}, {"Alpha1", "B_2", "uses"}}));
 
 TEST(ProgramNames, ComposeAsTheCommandLineDoes) {
   EXPECT_EQ(Qrf::ComposedFileName("defs"), "DEFS.PAS");

@@ -25,11 +25,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <map>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -277,7 +277,7 @@ uint64_t Mix(uint64_t x) {
 // and ends in ordinary text).
 struct IncludeModel {
   std::vector<std::pair<std::string, bool>> rows;  // numbered lines and marks (true), as listed
-  std::string expanded;           // the numbered lines, each with CR LF
+  std::string expanded;                            // the numbered lines, each with CR LF
   bool fails = false;
   bool plainApplies = true;
 };
@@ -299,12 +299,16 @@ void DirectiveAt(const std::string& line, size_t at, char closer, std::vector<st
   if (end > i) found.push_back(line.substr(i, std::min<size_t>(end - i, 255)));
 }
 
-std::string ModelName(const std::string& written) {
-  std::string name = Upper(written);
-  const size_t slash = name.find_last_of("\\/");
-  if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
-    name += ".PAS";
-  return name;
+// The name as written with its default extension (".pas" behind a last
+// part in small letters only), and as the DOS name it shows.
+std::string ModelTyped(const std::string& written) {
+  const size_t slash = written.find_last_of("\\/");
+  const std::string part = written.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (part.find('.') != std::string::npos) return written;
+  const bool small =
+      std::any_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+      std::none_of(part.begin(), part.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  return written + (small ? ".pas" : ".PAS");
 }
 
 std::string ModelFolder(const std::string& name) {
@@ -312,10 +316,12 @@ std::string ModelFolder(const std::string& name) {
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
+// Lists the file `path` of `files` (the memory files take names exactly as
+// written) into `model`; `stack` holds the paths being listed.
 void ExpandModel(const std::map<std::string, std::string, std::less<>>& files,
-                 const std::string& name, std::vector<std::string>& stack, IncludeModel& model) {
-  stack.push_back(name);
-  const std::vector<std::string> lines = QrfTest::PlainSourceLines(files.at(name));
+                 const std::string& path, std::vector<std::string>& stack, IncludeModel& model) {
+  stack.push_back(path);
+  const std::vector<std::string> lines = QrfTest::PlainSourceLines(files.at(path));
   int state = 0;  // as the plain listing's states
   for (const std::string& line : lines) {
     model.rows.emplace_back(line, false);
@@ -350,25 +356,26 @@ void ExpandModel(const std::map<std::string, std::string, std::less<>>& files,
     if (state == 1) state = 0;
     for (const std::string& written : found) {
       if (state != 0) model.plainApplies = false;
-      const std::string composed = ModelName(written);
+      const std::string typed = ModelTyped(written);
       if (stack.size() > Qrf::MaxIncludeDepth) {
         model.fails = true;
         return;
       }
-      std::string shown;
-      const bool absolute = composed[0] == '/' || composed[0] == '\\';
-      for (const std::string& place :
-           {absolute ? composed : ModelFolder(name) + composed,
-            absolute ? composed : ModelFolder(stack.front()) + composed})
-        if (shown.empty() && files.count(place)) shown = place;
-      if (shown.empty() || std::find(stack.begin(), stack.end(), shown) != stack.end()) {
+      std::string found;
+      const bool absolute = typed[0] == '/' || typed[0] == '\\';
+      for (const std::string& place : {absolute ? typed : ModelFolder(path) + typed,
+                                       absolute ? typed : ModelFolder(stack.front()) + typed})
+        if (found.empty() && files.count(place)) found = place;
+      bool cycle = false;
+      for (const std::string& open : stack) cycle = cycle || Upper(open) == Upper(found);
+      if (found.empty() || cycle) {
         model.fails = true;
         return;
       }
-      model.rows.emplace_back("       --- Include " + shown, true);
-      ExpandModel(files, shown, stack, model);
+      model.rows.emplace_back("       --- Include " + Upper(found), true);
+      ExpandModel(files, found, stack, model);
       if (model.fails) return;
-      model.rows.emplace_back("       --- End of " + shown, true);
+      model.rows.emplace_back("       --- End of " + Upper(found), true);
     }
   }
   if (stack.size() > 1 && state != 0 && state != 1) model.plainApplies = false;
