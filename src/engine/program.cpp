@@ -5,6 +5,11 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_set>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "console/con.h"
 #include "console/files.h"
@@ -93,6 +98,41 @@ constexpr std::array<uint8_t, 256> FinderClasses = MakeFinderClasses();
 
 inline bool FinderIdentChar(unsigned char c) {
   return FinderClasses[c] & IdentCharClass;
+}
+
+// The first byte from `j` on (before `limit`) that stops ordinary text:
+// ' { ( and, with `u`, the letters u and U; `limit` when there is none.
+// Where the processor has SSE2, sixteen bytes at a time, and there only the
+// stops that change something: a ( before a *, a u before "ses" (in any
+// case); the others go on as ordinary text all the same.
+inline size_t SkipText(const unsigned char* p, size_t j, size_t limit, bool u) {
+#if defined(__x86_64__)
+  const __m128i quote = _mm_set1_epi8('\''), brace = _mm_set1_epi8('{'), paren = _mm_set1_epi8('(');
+  const __m128i star = _mm_set1_epi8('*'), small = _mm_set1_epi8(0x20);
+  const __m128i letterU = _mm_set1_epi8('u'), letterS = _mm_set1_epi8('s');
+  const __m128i letterE = _mm_set1_epi8('e');
+  // Each group reads three bytes behind it.
+  for (; j + 19 <= limit; j += 16) {
+    auto at = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)); };
+    const __m128i v = at(j), next = at(j + 1);
+    __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, brace)),
+                     _mm_and_si128(_mm_cmpeq_epi8(v, paren), _mm_cmpeq_epi8(next, star)));
+    if (u) {
+      const __m128i uses =
+          _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v, small), letterU),
+                                      _mm_cmpeq_epi8(_mm_or_si128(next, small), letterS)),
+                        _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at(j + 2), small), letterE),
+                                      _mm_cmpeq_epi8(_mm_or_si128(at(j + 3), small), letterS)));
+      hits = _mm_or_si128(hits, uses);
+    }
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask) return j + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  const uint8_t stops = u ? StopsText | StopsU : StopsText;
+  while (j < limit && !(TextStops[p[j]] & stops)) ++j;
+  return j;
 }
 
 // The first of `what` in [from, to), or `to`.
@@ -190,11 +230,13 @@ size_t ProgramFinder::Feed(const unsigned char* p, size_t count) {
       // The bytes that change nothing, passed over in a run.
       size_t j = i;
       switch (state_) {
-        case ScanText: {
-          const uint8_t stops = StopsText | (!units_ ? 0 : inUses_ ? StopsInUses : StopsU);
-          while (j < limit && !(TextStops[p[j]] & stops)) ++j;
+        case ScanText:
+          if (units_ && inUses_) {
+            while (j < limit && !(TextStops[p[j]] & (StopsText | StopsInUses))) ++j;
+          } else {
+            j = SkipText(p, j, limit, units_);
+          }
           break;
-        }
         case ScanIdent: {
           while (j < limit && FinderIdentChar(p[j])) ++j;
           if (word_.size() < MaxNameLength)
@@ -277,8 +319,8 @@ size_t ProgramFinder::Feed(const unsigned char* p, size_t count) {
           if (c == ';') inUses_ = false;
           // Only identifiers that may be "uses", or the names of a uses
           // clause, are read.
-          if (units_ && (FinderClasses[c] & IdentStartClass) &&
-              (inUses_ || c == 'u' || c == 'U') && StartsIdentifier(p, i)) {
+          if (units_ && (FinderClasses[c] & IdentStartClass) && (inUses_ || c == 'u' || c == 'U') &&
+              StartsIdentifier(p, i)) {
             state_ = ScanIdent;
             word_.assign(1, static_cast<char>(c));
           }
@@ -454,6 +496,7 @@ class Walk {
   Pager* pager_;
   const RunOptions& options_;
   std::vector<std::unique_ptr<Frame>> stack_;
+  std::unordered_set<std::string> unitKeys_;  // the units' names, upper-cased
 };
 
 void Walk::Mark(const std::string& text) {
@@ -466,9 +509,7 @@ void Walk::Mark(const std::string& text) {
 
 void Walk::NoteUnits(Frame& frame) {
   for (std::string& name : frame.finder.TakeUnits()) {
-    bool known = false;
-    for (const std::string& unit : units) known = known || SameIgnoringCase(unit, name);
-    if (!known) units.push_back(std::move(name));
+    if (unitKeys_.insert(Upper(name)).second) units.push_back(std::move(name));
   }
 }
 

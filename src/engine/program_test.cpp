@@ -92,3 +92,27 @@ TEST(ProgramNames, ComposeAsTheCommandLineDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long runs of text, comments and strings, passed over sixteen bytes at a
+// time, with what matters at every place of a group of sixteen.
+TEST(Finder, FindsWhatStandsAnywhereInLongRuns) {
+  for (size_t pad = 0; pad < 40; ++pad) {
+    SCOPED_TRACE(pad);
+    const std::string filler = std::string(pad, 'x') + " := 12 + 3; ";
+    const std::string text = filler + filler + "{ " + filler + "} '" + filler + "' " + filler +
+                             "uses Alpha" + filler + ";" + filler + "(*" + filler + "*)" + filler +
+                             "{$I name.inc}" + filler + "\r\n" + filler + "uses Beta;";
+    const Found found = FindIn(text, 1000);
+    const size_t cut = text.find("\r\n") + 2;
+    EXPECT_EQ(found.includes, std::vector<std::string>{"name.inc@" + std::to_string(cut)});
+    std::vector<std::string> units = {"Alpha" + std::string(pad, 'x')};
+    if (pad == 0) units = {"Alpha"};
+    units.push_back("Beta");
+    EXPECT_EQ(found.units, units);
+    EXPECT_EQ(FindIn(text, 1).units, units);
+  }
+}
+
+}  // namespace
