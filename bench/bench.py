@@ -276,7 +276,14 @@ def write_report(results, docs, largest, runs, machine):
             add("| %s | %s |" % (target, value))
         add("")
     add(NOTES)
-    with open(os.path.join(docs, "PERFORMANCE.md"), "w") as out:
+    # The whole-program section that bench/program_bench.py writes stays.
+    path = os.path.join(docs, "PERFORMANCE.md")
+    old = open(path).read() if os.path.exists(path) else ""
+    mark = "<!-- bench/program_bench.py: begin -->"
+    if mark in old:
+        add(old[old.index(mark):].rstrip("\n"))
+        add("")
+    with open(path, "w") as out:
         out.write("\n".join(lines))
 
 
