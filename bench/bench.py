@@ -1,21 +1,30 @@
 #!/usr/bin/env python3
 """Whole runs of qrf against copying the file, on inputs built from the Free
-Pascal sources, written up as docs/PERFORMANCE.md with a plot.
+Pascal sources, on two file systems and three core counts, written up as
+docs/PERFORMANCE.md with a plot.
 
-Usage: bench/bench.py QRF_BINARY DOCS_DIR
+Usage: bench/bench.py QRF_BINARY DOCS_DIR DISK_DIR [RESULTS_JSON]
 
-Every command runs in a scratch folder on /dev/shm (source and output in
-memory, so the figures are the programs' own work and the kernel's copies):
-once to warm up, then RUNS times, each run alternated with `cat SRC > FILE`;
-the figures are medians, and each ratio is taken against the median of the
-copies made in between the runs of the same input. Output files are removed
-before every run, outside the timing. Peak memory is the resident size that
-/usr/bin/time reports, from one more run.
+Every input is measured in a scratch folder on /dev/shm (tmpfs) and in one
+under DISK_DIR (the disk's own file system), source and output on the same
+file system. Each command is one of a pair with `cat SRC > FILE` run just
+before it under the same core set; every output is removed before each run,
+outside the timing, for the tool and cat alike. A command's figure is the
+median of its runs, its ratio the median of its pairs' ratios, and the
+spread the lowest and highest of those ratios. "Two cores" and "one core"
+pin the pair (cat too) with the process's affinity to the processors found
+least busy over half a second just before the input's runs; "all cores" is
+every processor the process may use. Programs are started directly (no
+shell), cat's output opened inside its timing. Peak memory is the resident
+size /usr/bin/time reports for one more run.
 
-Environment: BENCH_RUNS (default 5), BENCH_TOP_MB (the ladder's top, default
-1000; 100 leaves the largest size out), BENCH_FPCSRC (default
+Environment: BENCH_RUNS (pairs per command, default 7; the small files take
+below 100 KB fifteen times as many, below 2 MB five times, the 1,000 MB
+input three), BENCH_TOP_MB (the ladder's
+top, default 1000; 100 leaves the largest size out), BENCH_FPCSRC (default
 /usr/share/fpcsrc).
 """
+import json
 import os
 import random
 import re
@@ -32,28 +41,85 @@ INTERRUPT LABEL MOD NIL NOT OBJECT OF OR PACKED PROCEDURE PROGRAM RECORD REPEAT 
 SHR STRING THEN TO TYPE UNIT UNTIL USES VAR VIRTUAL WHILE WITH XOR""".split())
 
 MB = 1000 * 1000
+OUTPUTS = ("LISTING.QRF", "COPY.TXT", "TAGS.TXT")
+ALL, TWO, ONE = "all cores", "two cores", "one core"
 
 
 def log(text):
     print(text, flush=True)
 
 
-def run_timed(command, cwd):
-    start = time.perf_counter()
-    done = subprocess.run(command, shell=True, cwd=cwd, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    elapsed = time.perf_counter() - start
-    if done.returncode != 0:
-        sys.exit("bench: `%s` failed (status %d):\n%s" % (command, done.returncode,
-                                                          done.stdout.decode(errors="replace")))
-    return elapsed
+def busy_times():
+    """Per processor: (busy, total) jiffies from /proc/stat."""
+    result = {}
+    with open("/proc/stat") as f:
+        for line in f:
+            if line.startswith("cpu") and line[3].isdigit():
+                fields = line.split()
+                values = [int(v) for v in fields[1:]]
+                idle = values[3] + values[4]
+                result[int(fields[0][3:])] = (sum(values) - idle, sum(values))
+    return result
 
 
-def peak_kb(command, cwd):
-    result = subprocess.run("/usr/bin/time -f %M " + command, shell=True, cwd=cwd,
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                            check=True)
-    return int(result.stderr.strip().splitlines()[-1])
+def idle_processors(count):
+    """The `count` processors of this process's set least busy over half a second."""
+    allowed = sorted(os.sched_getaffinity(0))
+    before = busy_times()
+    time.sleep(0.5)
+    after = busy_times()
+    def load(cpu):
+        b0, t0 = before.get(cpu, (0, 0))
+        b1, t1 = after.get(cpu, (0, 1))
+        return (b1 - b0) / max(1, t1 - t0)
+    return sorted(sorted(allowed, key=load)[:count])
+
+
+class Runner:
+    """Starts programs directly, each pinned to a set of processors."""
+
+    def __init__(self, work):
+        self.work = work
+        self.everywhere = os.sched_getaffinity(0)
+
+    def clean(self):
+        for name in OUTPUTS:
+            try:
+                os.remove(os.path.join(self.work, name))
+            except FileNotFoundError:
+                pass
+
+    def timed(self, argv, into=None, cores=None):
+        """Seconds for one run of argv (stdout into the file `into`, else /dev/null)."""
+        os.sched_setaffinity(0, cores or self.everywhere)
+        try:
+            devnull = os.open(os.devnull, os.O_RDWR)
+            start = time.perf_counter()
+            out = (os.open(os.path.join(self.work, into), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+                   if into else devnull)
+            pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=[
+                (os.POSIX_SPAWN_DUP2, devnull, 0), (os.POSIX_SPAWN_DUP2, out, 1),
+                (os.POSIX_SPAWN_DUP2, devnull, 2)])
+            _, status = os.waitpid(pid, 0)
+            elapsed = time.perf_counter() - start
+            if out != devnull:
+                os.close(out)
+            os.close(devnull)
+        finally:
+            os.sched_setaffinity(0, self.everywhere)
+        if status != 0:
+            sys.exit("bench: `%s` failed (status %d)" % (" ".join(argv), status))
+        return elapsed
+
+    def peak_kb(self, argv, cores=None):
+        os.sched_setaffinity(0, cores or self.everywhere)
+        try:
+            done = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, cwd=self.work,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, text=True, check=True)
+        finally:
+            os.sched_setaffinity(0, self.everywhere)
+        return int(done.stderr.strip().splitlines()[-1])
 
 
 def pascal_files(root):
@@ -65,31 +131,37 @@ def pascal_files(root):
     return sorted(files)
 
 
+def nearest(files, size):
+    return min(files, key=lambda p: (abs(os.path.getsize(p) - size), p))
+
+
 def build_inputs(work, fpcsrc, top_mb):
-    """The inputs: name -> (path, size in bytes, whether the slow tools run)."""
+    """The inputs in `work`: a list of (name, file name, kind); and the real files' origins."""
     files = pascal_files(fpcsrc)
-    everything = os.path.join(work, "all.src")
-    with open(everything, "wb") as out:
-        for path in files:
-            with open(path, "rb") as f:
-                out.write(f.read())
-    base = open(everything, "rb").read()
-    os.remove(everything)
-    inputs = {}
+    base = b"".join(open(path, "rb").read() for path in files)
+    inputs = []
     for size_mb in [1, 10, 100, 1000]:
         if size_mb > top_mb:
             continue
-        path = os.path.join(work, "ladder%d.pas" % size_mb)
-        with open(path, "wb") as out:
+        name = "ladder%d.pas" % size_mb
+        with open(os.path.join(work, name), "wb") as out:
             left = size_mb * MB
             while left > 0:
                 piece = base[:left]
                 out.write(piece)
                 left -= len(piece)
-        inputs["%d MB" % size_mb] = path
+        inputs.append(("%d MB" % size_mb, name, "ladder"))
+    origins = {}
+    for label, size in (("2 KB file", 2000), ("50 KB file", 50 * 1000), ("1 MB file", MB)):
+        path = nearest(files, size)
+        name = label.split()[0].replace(" ", "") + "file.pas"
+        shutil.copy(path, os.path.join(work, name))
+        inputs.append((label, name, "file"))
+        origins[label] = os.path.relpath(path, fpcsrc)
     largest = max(files, key=os.path.getsize)
     shutil.copy(largest, os.path.join(work, "largest.pas"))
-    inputs["largest file"] = os.path.join(work, "largest.pas")
+    inputs.append(("largest file", "largest.pas", "file"))
+    origins["largest file"] = os.path.relpath(largest, fpcsrc)
     # 200,000 identifiers of the sources, distinct as keys (first 20
     # characters, upper-cased) and not reserved, each on a line of its own.
     seen, idents = set(), []
@@ -102,282 +174,246 @@ def build_inputs(work, fpcsrc, top_mb):
         if len(idents) == 200000:
             break
     idents.sort(key=lambda w: w[:20].upper())
-    for name, order in (("ascending", idents), ("shuffled", random.Random(7).sample(idents, len(idents)))):
-        path = os.path.join(work, "%s.pas" % name)
-        with open(path, "wb") as out:
+    for order_name, order in (("ascending", idents), ("shuffled", random.Random(7).sample(idents, len(idents)))):
+        name = "%s.pas" % order_name
+        with open(os.path.join(work, name), "wb") as out:
             for word in order:
                 out.write(b"  " + word + b" := " + word + b" + 1;\r\n")
-        inputs["200,000 identifiers, %s" % name] = path
-    return inputs, largest
+        inputs.append(("200,000 identifiers, %s" % order_name, name, "idents"))
+    return inputs, origins
 
 
-def commands(qrf, src, full):
-    """The commands for one input: label -> shell command (run in the work folder)."""
-    listing = "LISTING.QRF"
+def commands(qrf, src, kind, name):
+    """label -> (argv, output file or None, core set name) for one input."""
     table = {
-        "qrf, all cores": "%s %s %s" % (qrf, src, listing),
-        "qrf, one core": "taskset -c 0 %s %s %s" % (qrf, src, listing),
+        "qrf, " + ALL: ([qrf, src, "LISTING.QRF"], None, ALL),
+        "qrf, " + TWO: ([qrf, src, "LISTING.QRF"], None, TWO),
+        "qrf, " + ONE: ([qrf, src, "LISTING.QRF"], None, ONE),
     }
-    if full:
-        table["ctags -x"] = "ctags -x --languages=Pascal %s > TAGS.TXT" % src
-        table["grep -o -n -w | sort"] = (
-            "LC_ALL=C grep -o -n -w -E '[A-Za-z_][A-Za-z0-9_]*' %s | LC_ALL=C sort -t: -k2,2 -k1,1n"
-            " > WORDS.TXT" % src)
+    if name in ("100 MB", "largest file") or kind == "file" and name != "2 KB file":
+        ctags = ["ctags", "-x", "--languages=Pascal", src]
+        table["ctags -x, " + ALL] = (ctags, "TAGS.TXT", ALL)
+        table["ctags -x, " + ONE] = (ctags, "TAGS.TXT", ONE)
+    if name == "1000 MB":
+        del table["qrf, " + TWO]
     return table
 
 
-def measure(work, qrf, inputs, runs):
-    results = {}
-    for name, path in inputs.items():
-        src = os.path.basename(path)
-        size = os.path.getsize(path)
-        full = name in ("100 MB", "largest file") or name.startswith("200,000")
-        table = commands(qrf, src, full)
-        copy = "cat %s > COPY.TXT" % src
-        clean = "rm -f LISTING.QRF COPY.TXT TAGS.TXT WORDS.TXT"
-        count = runs if size < 500 * MB else max(3, runs - 2)
-        log("%s (%.1f MB): %d runs of %s" % (name, size / MB, count, ", ".join(["cat"] + list(table))))
-        times = {label: [] for label in table}
-        cats = []
-        for label, command in table.items():  # warm-up
-            run_timed(clean, work)
-            run_timed(command, work)
-        for _ in range(count):
-            for label, command in table.items():
-                run_timed(clean, work)
-                cats.append(run_timed(copy, work))
-                run_timed(clean, work)
-                times[label].append(run_timed(command, work))
-        run_timed(clean, work)
-        entry = {"size": size, "cat": statistics.median(cats), "times": {}, "peak": {}}
-        for label in table:
-            entry["times"][label] = statistics.median(times[label])
-        for label in ("qrf, all cores", "qrf, one core"):
-            run_timed(clean, work)
-            entry["peak"][label] = peak_kb(table[label], work)
-        run_timed(clean, work)
-        results[name] = entry
-        log("  cat %.3f s; " % entry["cat"] +
-            "; ".join("%s %.3f s (%.2f x)" % (l, t, t / entry["cat"]) for l, t in entry["times"].items()))
-    return results
+def measure_input(runner, name, src, kind, qrf, runs):
+    size = os.path.getsize(os.path.join(runner.work, src))
+    table = commands(qrf, src, kind, name)
+    # Small inputs take milliseconds, where one late start moves a figure:
+    # they take many more pairs.
+    count = runs * 15 if size < 100 * 1000 else runs * 5 if size < 2 * MB else 3 if size > 500 * MB else runs
+    idle = idle_processors(2)
+    cores = {ALL: None, TWO: set(idle), ONE: {idle[0]}}
+    log("  %s (%.2f MB): %d pairs each; one core %d, two cores %d,%d" % (
+        name, size / MB, count, idle[0], idle[0], idle[1]))
+    copy = ["cat", src]
+    for argv, into, where in table.values():  # warm-up
+        runner.clean()
+        runner.timed(argv, into, cores[where])
+    times = {label: [] for label in table}
+    cats = {label: [] for label in table}
+    for _ in range(count):
+        for label, (argv, into, where) in table.items():
+            runner.clean()
+            cats[label].append(runner.timed(copy, "COPY.TXT", cores[where]))
+            runner.clean()
+            times[label].append(runner.timed(argv, into, cores[where]))
+    runner.clean()
+    entry = {"size": size, "pairs": count, "cores": idle, "cat": {}, "time": {}, "ratio": {},
+             "spread": {}, "peak": {}}
+    for label in table:
+        ratios = sorted(t / c for t, c in zip(times[label], cats[label]))
+        entry["cat"][label] = statistics.median(cats[label])
+        entry["time"][label] = statistics.median(times[label])
+        entry["ratio"][label] = statistics.median(ratios)
+        entry["spread"][label] = (ratios[0], ratios[-1])
+    for label, (argv, into, where) in table.items():
+        if label.startswith("qrf"):
+            runner.clean()
+            entry["peak"][label] = runner.peak_kb(argv, cores[where])
+    runner.clean()
+    log("    " + "; ".join("%s %.4f s (%.2f x cat, %.2f-%.2f)" % (
+        l, entry["time"][l], entry["ratio"][l], *entry["spread"][l]) for l in table))
+    return entry
 
 
 def plot(results, docs):
-    ladder = sorted((e["size"], e) for n, e in results.items() if n.endswith(" MB"))
     data = os.path.join(docs, "performance.dat")
+    ladder = sorted((e["size"], n) for n, e in results["tmpfs"].items() if n.endswith(" MB"))
     with open(data, "w") as out:
-        out.write("# size_MB cat qrf_all_cores qrf_one_core (seconds, medians)\n")
-        for size, e in ladder:
-            out.write("%.0f %.4f %.4f %.4f\n" % (size / MB, e["cat"], e["times"]["qrf, all cores"],
-                                                 e["times"]["qrf, one core"]))
+        out.write("# size_MB, then for tmpfs and the disk: cat qrf_all qrf_one (seconds, medians)\n")
+        for size, name in ladder:
+            row = ["%.0f" % (size / MB)]
+            for fs in ("tmpfs", "disk"):
+                e = results[fs][name]
+                row += ["%.4f" % e["cat"]["qrf, " + ALL], "%.4f" % e["time"]["qrf, " + ALL],
+                        "%.4f" % e["time"]["qrf, " + ONE]]
+            out.write(" ".join(row) + "\n")
     script = """
-set terminal svg size 720,480 font "sans,12"
-set output "%s"
-set title "Time against source size (medians, /dev/shm)"
-set xlabel "source (MB)"
-set ylabel "seconds"
+set terminal svg size 760,500 font "sans,12" background rgb "white"
+set output "%(out)s"
+set object 1 rectangle from screen 0,0 to screen 1,1 behind fillcolor rgb "white" fillstyle solid noborder
+set border lc rgb "black"
+set title "Time against source size (medians)" tc rgb "black"
+set xlabel "source (MB)" tc rgb "black"
+set ylabel "seconds" tc rgb "black"
 set logscale xy
-set key top left
-set grid
-plot "%s" using 1:2 with linespoints title "cat SRC > FILE", \\
-     "%s" using 1:3 with linespoints title "qrf, all cores", \\
-     "%s" using 1:4 with linespoints title "qrf, one core"
-""" % (os.path.join(docs, "performance.svg"), data, data, data)
+set key top left tc rgb "black" box opaque
+set grid lc rgb "#cccccc"
+plot "%(d)s" using 1:2 with linespoints lw 2 lc rgb "#555555" title "cat, tmpfs", \\
+     "%(d)s" using 1:3 with linespoints lw 2 lc rgb "#1f6fb5" title "qrf all cores, tmpfs", \\
+     "%(d)s" using 1:4 with linespoints lw 2 lc rgb "#2a9d3a" title "qrf one core, tmpfs", \\
+     "%(d)s" using 1:5 with linespoints lw 2 dt 2 lc rgb "#555555" title "cat, disk", \\
+     "%(d)s" using 1:6 with linespoints lw 2 dt 2 lc rgb "#1f6fb5" title "qrf all cores, disk", \\
+     "%(d)s" using 1:7 with linespoints lw 2 dt 2 lc rgb "#2a9d3a" title "qrf one core, disk"
+""" % {"out": os.path.join(docs, "performance.svg"), "d": data}
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
     os.remove(data)
 
 
-def write_report(results, docs, largest, runs, machine):
+def targets(results):
+    """(target, {fs: (text, met)}) for the targets of the 100 MB input and the rest."""
+    rows = []
+    def row(text, value):
+        cells = {}
+        for fs in ("tmpfs", "disk"):
+            got = value(results[fs])
+            cells[fs] = got
+        rows.append((text, cells))
+    def ratio(name, label, limit):
+        def value(r):
+            if name not in r or label not in r[name]["ratio"]:
+                return None
+            x = r[name]["ratio"][label]
+            return ("%.2f x" % x, x <= limit)
+        return value
+    row("100 MB, all cores within 2 x cat", ratio("100 MB", "qrf, " + ALL, 2))
+    row("100 MB, two cores within 3 x cat", ratio("100 MB", "qrf, " + TWO, 3))
+    row("100 MB, one core within 4 x cat", ratio("100 MB", "qrf, " + ONE, 4))
+    row("2 KB file within 1.5 x cat", ratio("2 KB file", "qrf, " + ALL, 1.5))
+    def ctags(core, limit):
+        def value(r):
+            e = r.get("100 MB")
+            if not e or "ctags -x, " + core not in e["ratio"]:
+                return None
+            x = e["ratio"]["ctags -x, " + core] / e["ratio"]["qrf, " + core]
+            return ("%.1f x" % x, x >= limit)
+        return value
+    row("ctags -x at least 8 x slower than qrf, all cores", ctags(ALL, 8))
+    row("ctags -x at least 4 x slower than qrf, one core", ctags(ONE, 4))
+    def peak(core, limit):
+        def value(r):
+            e = r.get("100 MB")
+            if not e:
+                return None
+            x = e["peak"]["qrf, " + core] * 1024 / e["size"]
+            return ("%.2f x" % x, x <= limit)
+        return value
+    row("peak memory, all cores, at most the source (100 MB)", peak(ALL, 1.0))
+    row("peak memory, one core, at most 0.4 x the source (100 MB)", peak(ONE, 0.4))
+    def ident(r):
+        a, s = r.get("200,000 identifiers, ascending"), r.get("200,000 identifiers, shuffled")
+        if not a or not s:
+            return None
+        x = a["time"]["qrf, " + ALL] / s["time"]["qrf, " + ALL]
+        return ("%.2f x" % x, x <= 1.3)
+    row("ascending identifiers within 1.3 x shuffled", ident)
+    def gig(r):
+        if "1000 MB" not in r or "100 MB" not in r:
+            return None
+        x = r["1000 MB"]["time"]["qrf, " + ALL] / r["100 MB"]["time"]["qrf, " + ALL]
+        return ("%.2f x" % x, x <= 10.5)
+    row("1,000 MB within 10.5 x the time of 100 MB", gig)
+    return rows
+
+
+def write_report(results, docs, origins, runs, machine, filesystems):
     lines = []
     add = lines.append
     add("# Performance")
     add("")
     add("Whole runs of `qrf` on inputs built from the Free Pascal sources, against")
-    add("copying the same file with `cat SRC > FILE`. Written by `make bench`")
-    add("(`bench/bench.py`); every figure below comes from its last run.")
+    add("copying the same file with `cat SRC > FILE` on the same file system.")
+    add("Written by `make bench` (`bench/bench.py`); every figure below comes from")
+    add("its last run. What was tried, what paid and what did not: `bench/NOTES.md`.")
     add("")
-    add("How it measures: source and output on `/dev/shm`; every command once to")
-    add("warm up, then %d times, each time alternated with a copy by `cat`; the" % runs)
-    add("figures are medians, and each ratio is against the median of the copies")
-    add("made between the runs of the same input. Output files are removed before")
-    add("each run, outside the timing. \"All cores\" is every processor the process")
-    add("may use; \"one core\" is `taskset -c 0`. Peak memory is the resident size")
+    add("How it measures: each input on two file systems, source and output on the")
+    add("same one: %s. Each command runs once to warm up, then" % filesystems)
+    add("%d times (below 100 KB fifteen times as many, below 2 MB five times," % runs)
+    add("1,000 MB three times), each run")
+    add("paired with a copy by `cat` just before it on the same processors. A time")
+    add("is the median of the runs; a ratio is the median of the pairs' ratios to")
+    add("their copy, and in brackets the lowest and highest of them, which show how")
+    add("noisy the machine was. Every output is removed before each run, outside the")
+    add("timing, for `qrf` and `cat` alike. \"All cores\" is every processor the")
+    add("process may use; \"two cores\" and \"one core\" pin the pair, `cat` too, to the")
+    add("processors found least busy just before the input's runs. Programs are")
+    add("started directly, without a shell. Peak memory is the resident size")
     add("`/usr/bin/time -f %M` reports for one more run.")
     add("")
     add("Machine: %s." % machine)
     add("")
-    add("| input | size | cat | qrf, all cores | qrf, one core | ctags -x | grep -o -n -w \\| sort | peak memory, all / one |")
-    add("|---|---:|---:|---:|---:|---:|---:|---:|")
-    order = sorted(results.items(), key=lambda kv: (not kv[0].endswith(" MB"), kv[1]["size"]))
-    for name, e in order:
-        def cell(label):
-            if label not in e["times"]:
-                return "-"
-            t = e["times"][label]
-            return "%.3f s (%.2f x)" % (t, t / e["cat"])
-        peak = "%.0f / %.0f MB (%.2f / %.2f x)" % (
-            e["peak"]["qrf, all cores"] / 1024, e["peak"]["qrf, one core"] / 1024,
-            e["peak"]["qrf, all cores"] * 1024 / e["size"],
-            e["peak"]["qrf, one core"] * 1024 / e["size"])
-        add("| %s | %.1f MB | %.3f s | %s | %s | %s | %s | %s |" % (
-            name, e["size"] / MB, e["cat"], cell("qrf, all cores"), cell("qrf, one core"),
-            cell("ctags -x"), cell("grep -o -n -w | sort"), peak))
+    add("## Against the targets")
     add("")
-    add("Times are seconds; in brackets the ratio to `cat` on the same input (for")
-    add("peak memory, to the source's size). The largest real file is `%s`." %
-        os.path.relpath(largest, os.path.dirname(os.path.dirname(largest))))
+    add("| target | tmpfs | disk |")
+    add("|---|---:|---:|")
+    for text, cells in targets(results):
+        def show(cell):
+            if cell is None:
+                return "not measured"
+            return "%s, %s" % (cell[0], "**met**" if cell[1] else "**missed**")
+        add("| %s | %s | %s |" % (text, show(cells["tmpfs"]), show(cells["disk"])))
+    add("")
+    add("![Time against source size](performance.svg)")
+    add("")
+    for fs, title in (("tmpfs", "tmpfs (/dev/shm)"), ("disk", "the disk's file system")):
+        r = results[fs]
+        labels = []
+        for e in r.values():
+            for label in e["time"]:
+                if label not in labels:
+                    labels.append(label)
+        add("## On %s" % title)
+        add("")
+        add("| input | size | cat | " + " | ".join(labels) + " | peak memory, all / one |")
+        add("|---|---:|---:|" + "---:|" * len(labels) + "---:|")
+        for name, e in r.items():
+            def cell(label):
+                if label not in e["time"]:
+                    return "-"
+                return "%.4f s, %.2f x (%.2f-%.2f)" % (e["time"][label], e["ratio"][label],
+                                                        *e["spread"][label])
+            peak = "%.0f / %.0f MB (%.2f / %.2f x)" % (
+                e["peak"]["qrf, " + ALL] / 1024, e["peak"]["qrf, " + ONE] / 1024,
+                e["peak"]["qrf, " + ALL] * 1024 / e["size"],
+                e["peak"]["qrf, " + ONE] * 1024 / e["size"])
+            add("| %s | %s | %.4f s | %s | %s |" % (
+                name, ("%.1f MB" % (e["size"] / MB)) if e["size"] >= MB else "%.1f KB" % (e["size"] / 1000),
+                e["cat"]["qrf, " + ALL], " | ".join(cell(l) for l in labels), peak))
+        add("")
+    add("Times are seconds, then the ratio to `cat` (for peak memory, to the")
+    add("source's size); the `cat` column is the copies paired with the runs on all")
+    add("cores. The real files are, under the Free Pascal sources: " +
+        "; ".join("%s `%s`" % (k, v) for k, v in origins.items()) + ".")
     add("The 100 MB input is the first 100 MB of every `.pas`, `.pp` and `.inc` file")
     add("of the sources concatenated in path order; the ladder repeats that")
     add("concatenation to its size. The identifier sources hold 200,000 distinct")
     add("identifiers of the sources, one line each (`  Name := Name + 1;`), in")
     add("ascending key order and shuffled.")
     add("")
-    if "100 MB" in results and "1000 MB" in results:
-        ratio = results["1000 MB"]["times"]["qrf, all cores"] / results["100 MB"]["times"]["qrf, all cores"]
-        one = results["1000 MB"]["times"]["qrf, one core"] / results["100 MB"]["times"]["qrf, one core"]
-        add("1,000 MB against 100 MB: %.2f times the time on all cores, %.2f on one." % (ratio, one))
-        add("")
-    asc = results.get("200,000 identifiers, ascending")
-    shu = results.get("200,000 identifiers, shuffled")
-    if asc and shu:
-        add("Ascending against shuffled identifiers: %.2f times the time on all cores, %.2f on one." % (
-            asc["times"]["qrf, all cores"] / shu["times"]["qrf, all cores"],
-            asc["times"]["qrf, one core"] / shu["times"]["qrf, one core"]))
-        add("")
-    add("![Time against source size](performance.svg)")
-    add("")
-    big = results.get("100 MB")
-    if big:
-        add("## Against the targets (100 MB)")
-        add("")
-        t, c = big["times"], big["cat"]
-        rows = [
-            ("all cores within 2 x cat", "%.2f x" % (t["qrf, all cores"] / c)),
-            ("one core within 4 x cat", "%.2f x" % (t["qrf, one core"] / c)),
-            ("peak memory, one core, at most 0.4 x the source",
-             "%.2f x" % (big["peak"]["qrf, one core"] * 1024 / big["size"])),
-            ("peak memory, all cores, at most the source",
-             "%.2f x" % (big["peak"]["qrf, all cores"] * 1024 / big["size"])),
-        ]
-        if "1000 MB" in results:
-            rows.append(("1,000 MB within 10.5 x the time of 100 MB",
-                         "%.2f x" % (results["1000 MB"]["times"]["qrf, all cores"] /
-                                     t["qrf, all cores"])))
-        if asc and shu:
-            rows.append(("ascending identifiers within 1.3 x shuffled",
-                         "%.2f x" % (asc["times"]["qrf, all cores"] / shu["times"]["qrf, all cores"])))
-        if "ctags -x" in t:
-            rows.append(("ctags -x at least 8 x slower than qrf (all cores / one core)",
-                         "%.1f x / %.1f x" % (t["ctags -x"] / t["qrf, all cores"],
-                                              t["ctags -x"] / t["qrf, one core"])))
-        add("| target | measured |")
-        add("|---|---:|")
-        for target, value in rows:
-            add("| %s | %s |" % (target, value))
-        add("")
-    add(NOTES)
     # The whole-program section that bench/program_bench.py writes stays.
     path = os.path.join(docs, "PERFORMANCE.md")
     old = open(path).read() if os.path.exists(path) else ""
     mark = "<!-- bench/program_bench.py: begin -->"
     if mark in old:
+        add("")
         add(old[old.index(mark):].rstrip("\n"))
         add("")
     with open(path, "w") as out:
         out.write("\n".join(lines))
-
-
-NOTES = """## Where the time goes, and what did not pay
-
-In one thread the run reads the source through a 64 KiB buffer, lists and
-indexes it in one pass (64 bytes classified at a time, SSE2 or AVX2), sorts
-the distinct keys once and writes the report. At 100 MB about a third of
-the time is the kernel's: putting the 175 MB listing into fresh pages of
-the file (allocating each 4 KiB page costs more than copying into it) is
-about a fifth, reading the source and the index's fresh memory most of the
-rest. That alone comes to about twice the time `cat` takes for its whole
-copy, so within 4 times `cat` the scanner, the index and the report would
-have about two copies' time between them; they take about four. Of that
-the scan and the listing take about a third, the index (about 5.2 million
-identifiers, 306,000 keys) about as much, the sort of the keys and the
-report the rest.
-
-In threads the source is cut into a chunk a processor: a survey of line
-ends and scanner states (about 8 ms), the listing of each chunk into its
-place in the mapped listing with a table of its own (about 60 ms: each
-chunk takes 35 to 65 ms, the work itself and the page faults of writing
-175 MB into a fresh file, and the slowest decides), the sizes of the
-report's ranges of keys (about 5 ms), then the ranges merged from the
-chunks' tables (about 17 ms). One crew of threads, started once, takes
-the four passes in turn: threads started afresh for each pass came up as
-much as 5 ms late, waiting for the process's memory lock while the
-threads before them took page faults, and the crew made the whole run
-0.126 s against 0.107 s at 100 MB (medians of 15). Beyond about eight
-threads the listing gains little on this machine: the processors share
-their cores' caches and memory.
-
-Tried, measured and left out:
-
-- Huge pages for the blocks of line numbers too (their 1 MiB arenas two to
-  a 2 MiB page, beyond the first eight): no gain beyond the noise.
-- A queue of 8 or 32 occurrences instead of 16: no gain. No queue at all
-  (each occurrence entered at once): 7% slower in one thread.
-- Testing reserved words by their key before the hash table: slower, the
-  test on every identifier costs more than the lookups it saves.
-- Fetching the block a key's line numbers go to half-way through the
-  occurrence queue (the slot itself is fetched): no gain.
-- Sorting large buckets of keys again by their third character before the
-  comparison sort: no gain, the sort is bound by moving the keys.
-- Tables of each chunk sized up front from the chunk's size: no gain.
-- More chunks than threads (2, 4 or 8 a thread), each thread taking the
-  next as it comes free: 0.128, 0.147 and 0.175 s against 0.127 s; merging
-  the more tables costs more than the better balance gains.
-- Mapping the source for the threads instead of reading it in pieces:
-  0.137 s against 0.126 s, the page faults cost what the copies did.
-- Mapped windows of the listing larger than 2 MiB: no gain, and the mapped
-  pages count as resident memory.
-- Writing the listing with `pwrite` from every thread: the file's lock
-  makes it one writer (175 MB in 124 ms, against 52 ms through mapped
-  windows). Filling the file first with `fallocate` (55-75 ms alone), or
-  mapping with `MAP_POPULATE` or `MADV_POPULATE_WRITE` (0.297 s against
-  0.145 s), is slower than taking the page faults.
-- Mapping the listing in the run in one thread: 214 ms for 175 MB against
-  87 ms with `write`, so that run keeps its buffer.
-- Read and write buffers of 256 KiB: slower than 64 KiB, whose copies stay
-  in the processor's cache.
-- Giving the chunks' memory back only with the end of the process: no
-  measurable gain.
-- Link-time optimisation of the whole program: one core 0.518 s against
-  0.523 s, within the noise.
-
-What did pay beyond the design itself: writing fresh memory before reading
-it (a zero page read first and then written costs every processor of the
-process a flush of its address cache), classifying each group of 64 bytes once for all
-the survey's state runs, fetching the report's key blocks ahead, mapping a
-table of 2 MiB or more on its own, aligned and marked for huge pages
-(`madvise`; one core 0.480 s against 0.444 s), and sorting the keys in the
-table's own slots (in place, by their first two characters first), which
-keeps one core's peak memory under 0.4 times the source. Then, together
-one core 0.464 s against 0.413 s (medians of 15 runs, alternated):
-
-- A key found beyond its home slot changes places with the key there, so
-  the keys in use most stand at home (before, a lookup probed 1.76 slots).
-- The scanner keeps the line count, the line's number and the write
-  position in locals while it scans a span: a byte stored into the listing
-  could otherwise stand for any field of its cursor, read again after
-  every store. The number's two words are kept apart: read back as one
-  16-byte value just after one of them was stored, the load waited for the
-  store (a seventh of the scanner's time stood on that one instruction).
-- Keys cut to their length by a sliding mask and upper-cased with one
-  compare, and a hash whose three products are taken side by side.
-- The report's numbers of up to eight places made in one word without a
-  division, decoded and written block by block in locals.
-
-And in threads, besides the crew: the arenas of line numbers carved from
-slabs of 16 arenas, one mapping each instead of one an arena (each mapping
-and unmapping holds up the other threads' page faults): 0.105 s against
-0.101 s.
-"""
 
 
 def machine_text():
@@ -393,30 +429,58 @@ def machine_text():
     return "%s, %d processors, Linux %s" % (model, cpus, os.uname().release)
 
 
+def fs_type(path):
+    done = subprocess.run(["stat", "-f", "-c", "%T", path], capture_output=True, text=True)
+    return done.stdout.strip() or "unknown"
+
+
 def main():
     qrf = os.path.abspath(sys.argv[1])
     docs = os.path.abspath(sys.argv[2])
+    disk = os.path.abspath(sys.argv[3])
+    results_json = sys.argv[4] if len(sys.argv) > 4 else None
     fpcsrc = os.environ.get("BENCH_FPCSRC", "/usr/share/fpcsrc")
-    runs = int(os.environ.get("BENCH_RUNS", "5"))
+    runs = int(os.environ.get("BENCH_RUNS", "7"))
     top_mb = int(os.environ.get("BENCH_TOP_MB", "1000"))
     if not os.path.isdir(fpcsrc):
         log("bench: %s is missing (Debian: fpc-source); no inputs, nothing measured." % fpcsrc)
         return 0
-    for tool in ("ctags", "gnuplot", "taskset"):
+    for tool in ("ctags", "gnuplot"):
         if not shutil.which(tool):
-            log("bench: %s is missing; run tools/deps.sh." % tool)
+            log("bench: %s is missing; run tools/deps.sh bench." % tool)
             return 1
+    if fs_type(disk) in ("tmpfs", "ramfs"):
+        log("bench: %s is on %s; name a folder on the disk's file system." % (disk, fs_type(disk)))
+        return 1
     os.makedirs(docs, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="qrf-bench-", dir="/dev/shm")
+    folders = {"tmpfs": tempfile.mkdtemp(prefix="qrf-bench-", dir="/dev/shm"),
+               "disk": tempfile.mkdtemp(prefix="qrf-bench-", dir=disk)}
+    filesystems = "`/dev/shm` (tmpfs) and a folder on the disk (%s)" % fs_type(disk)
+    results = {}
     try:
-        log("bench: inputs from %s in %s" % (fpcsrc, work))
-        inputs, largest = build_inputs(work, fpcsrc, top_mb)
-        results = measure(work, qrf, inputs, runs)
+        origins = {}
+        for fs, work in folders.items():
+            log("bench: inputs from %s in %s" % (fpcsrc, work))
+            inputs, origins = build_inputs(work, fpcsrc, top_mb)
+            runner = Runner(work)
+            os.chdir(work)
+            results[fs] = {}
+            for name, src, kind in inputs:
+                results[fs][name] = measure_input(runner, name, src, kind, qrf, runs)
+                os.remove(os.path.join(work, src))
         plot(results, docs)
-        write_report(results, docs, largest, runs, machine_text())
+        write_report(results, docs, origins, runs, machine_text(), filesystems)
+        if results_json:
+            with open(results_json, "w") as out:
+                json.dump(results, out, indent=1)
         log("bench: wrote %s" % os.path.join(docs, "PERFORMANCE.md"))
+        for text, cells in targets(results):
+            log("  %-58s %s" % (text, "  ".join("%s %s" % (fs, "-" if c is None else "%s %s" % (
+                c[0], "met" if c[1] else "MISSED")) for fs, c in cells.items())))
     finally:
-        shutil.rmtree(work, ignore_errors=True)
+        os.chdir("/")
+        for work in folders.values():
+            shutil.rmtree(work, ignore_errors=True)
     return 0
 
 

@@ -32,6 +32,8 @@ tier_test() {
   need python3 command -v python3
   need locales test -e /usr/share/i18n/locales/da_DK
   need bash test -x /bin/bash
+  # Real Pascal for the tests that compare runs on megabytes of it.
+  need fpc-source test -d /usr/share/fpcsrc
 }
 tier_fuzz() {
   need clang command -v clang++
@@ -43,6 +45,7 @@ tier_bench() {
   need gnuplot-nox command -v gnuplot
   need universal-ctags command -v ctags
   need time test -x /usr/bin/time
+  need fpc-source test -d /usr/share/fpcsrc
 }
 tier_format() {
   need clang-format command -v clang-format

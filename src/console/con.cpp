@@ -412,8 +412,12 @@ void PrepareForKeys(bool waiting) {
     s.dialogueSettled = true;
     if (!s.terminal && OpenDialogueTerminal()) {
       Told().Flush();
-      s.display = std::make_unique<DialogueDisplay>(std::move(s.display), NewTerminalDisplay());
+      // The row above the cursor's joins it: the line the question follows,
+      // or the reason the editor asks for another name.
+      s.display = std::make_unique<DialogueDisplay>(std::move(s.display), NewTerminalDisplay(1));
       s.terminalTaken = true;
+      Told().Resume();
+      Told().Flush();
     }
   }
   if (s.terminalTaken) TakeTerminal(true);

@@ -1,5 +1,7 @@
+#include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -40,6 +42,30 @@ long TextReadAt(const TextFile& f, uint64_t offset, unsigned char* into, size_t 
       return -1;
     }
   }
+}
+
+int TextWriteAt(const TextFile& f, uint64_t offset, const unsigned char* bytes, size_t count) {
+  while (count > 0) {
+    const ssize_t n = pwrite(DescriptorOf(f), bytes, count, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    bytes += n;
+    offset += static_cast<uint64_t>(n);
+    count -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+TextWriteWay TextBestWriteWay(const TextFile& f, unsigned writers) {
+  // Measured on tmpfs: even at six writers, eight from them on the mapping.
+  constexpr unsigned MappedFrom = 8;
+  struct statfs fs;
+  if (writers < MappedFrom || fstatfs(DescriptorOf(f), &fs) != 0) return TextWriteWay::Positioned;
+  const bool pagesAreStorage = fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
+  return pagesAreStorage ? TextWriteWay::Mapped : TextWriteWay::Positioned;
 }
 
 int TextSetSize(const TextFile& f, uint64_t size) {

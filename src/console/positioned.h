@@ -22,6 +22,22 @@ int64_t TextRegularSize(const TextFile& f);
 // interrupts it.
 long TextReadAt(const TextFile& f, uint64_t offset, unsigned char* into, size_t count, int& error);
 
+// Writes all `count` bytes at `offset`: 0, or the host's errno (ENOSPC for
+// a full file system). Retried when a signal interrupts it.
+int TextWriteAt(const TextFile& f, uint64_t offset, const unsigned char* bytes, size_t count);
+
+// How several threads best write their parts of a file at once, by what
+// was measured on each kind of file system: with large positioned writes
+// (TextWriteAt) from each, or into mapped windows (TextMapWindow). Mapping
+// pays only where the file's pages are the storage itself (tmpfs) and the
+// writers are many enough (eight) that the file's lock, which positioned writes
+// take one at a time, costs more than the page faults of the mapping; on a
+// file system with blocks (ext4, xfs, btrfs) each first write of a mapped
+// page reserves its block in the fault, which makes the mapping the slower
+// way at any count (bench/NOTES.md).
+enum class TextWriteWay { Positioned, Mapped };
+TextWriteWay TextBestWriteWay(const TextFile& f, unsigned writers);
+
 // Makes the file being written `size` bytes long (the bytes not yet written
 // read as zero); the host's errno, or 0. A file sized before must still be
 // the size it was given (ReasonListingCut: another process cut it short);

@@ -327,10 +327,6 @@ bool OpenDialogueTerminal() {
   return true;
 }
 
-void WriteDialogueTerminal(std::string_view bytes) {
-  if (dialogueFd >= 0) WriteAll(dialogueFd, bytes);
-}
-
 void WriteDrawnTerminal(std::string_view bytes) {
   WriteAll(drawnFd, bytes);
 }

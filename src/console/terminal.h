@@ -82,8 +82,6 @@ void SetOutputBreakCheck(bool (*breakArrived)());
 // while the output goes elsewhere. False when there is none (no controlling
 // terminal, standard input not a terminal, or TERM dumb).
 bool OpenDialogueTerminal();
-// Writes all of `bytes` to the dialogue terminal, as WriteStandardOutput.
-void WriteDialogueTerminal(std::string_view bytes);
 // Writes to the terminal the screen is drawn on: the dialogue terminal when
 // it is open, else standard output.
 void WriteDrawnTerminal(std::string_view bytes);

@@ -98,7 +98,8 @@ class TerminalDisplay final : public Display {
       : write_(setup.write),
         termRows_(std::max(1, setup.rows)),
         termColumns_(std::max(1, setup.columns)),
-        linuxConsole_(setup.linuxConsole) {
+        linuxConsole_(setup.linuxConsole),
+        topRow_(std::max({1, Rows - setup.rowsAbove, Rows + 1 - termRows_})) {
     // The terminal's rows below the shell's cursor are taken to be blank.
     for (size_t i = 0; i < Pc::ScreenBytes; i += 2) {
       shown_[i] = ' ';
@@ -437,7 +438,7 @@ class TerminalDisplay final : public Display {
   int termColumn_ = 0;
   int termRow_ = Rows;
   // The highest emulated row on the terminal.
-  int topRow_ = Rows;
+  int topRow_;
   // What the terminal was last told: -1 for nothing yet.
   int pen_ = -1;
   int cursorForm_ = OwnCursor;
@@ -456,12 +457,13 @@ std::unique_ptr<Display> NewTerminalDisplay(const TerminalSetup& setup) {
   return std::make_unique<TerminalDisplay>(setup);
 }
 
-std::unique_ptr<Display> NewTerminalDisplay() {
+std::unique_ptr<Display> NewTerminalDisplay(int rowsAbove) {
   const TerminalSize size = QueryTerminalSize();
   return NewTerminalDisplay(TerminalSetup{.write = WriteDrawnTerminal,
                                           .rows = size.rows,
                                           .columns = size.columns,
-                                          .linuxConsole = TerminalIsLinuxConsole()});
+                                          .linuxConsole = TerminalIsLinuxConsole(),
+                                          .rowsAbove = rowsAbove});
 }
 
 }  // namespace Console

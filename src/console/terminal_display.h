@@ -23,13 +23,17 @@ struct TerminalSetup {
   int rows = 24;                                    // the terminal's size
   int columns = 80;
   bool linuxConsole = false;  // TERM=linux: its own cursor-shape sequence
+  // Rows above the cursor's that are on the terminal from the start: a
+  // display that joins a run draws them (Resume) as fresh lines.
+  int rowsAbove = 0;
 };
 
 // The terminal display over `setup`. Autowrap goes off with the first flush; Restore
 // gives back colours, cursor shape, cursor visibility and autowrap.
 std::unique_ptr<Display> NewTerminalDisplay(const TerminalSetup& setup);
 
-// The terminal display on the terminal of standard output, at its size.
-std::unique_ptr<Display> NewTerminalDisplay();
+// The terminal display on the terminal the screen is drawn on (standard
+// output, or the dialogue terminal), at its size, with `rowsAbove`.
+std::unique_ptr<Display> NewTerminalDisplay(int rowsAbove = 0);
 
 }  // namespace Console

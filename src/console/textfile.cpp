@@ -71,9 +71,9 @@ uint16_t TextCreate(TextFile& f, std::string_view name, const ListingExpectation
   f.Name = std::string(name);
   InUse()->Create(f, expect);
   if (f.Status) return f.Status;
-  f.Buffer.reset(new unsigned char[TextBufferSize + TextBufferSlack]);
+  f.Buffer.reset(new unsigned char[TextWriteBufferSize + TextBufferSlack]);
   f.Out.start = f.Out.pos = f.Buffer.get();
-  f.Out.limit = f.Out.start + TextBufferSize;
+  f.Out.limit = f.Out.start + TextWriteBufferSize;
   f.Out.flush = FlushToBackend;
   f.Out.target = &f;
   return IoOk;

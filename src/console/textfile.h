@@ -26,7 +26,12 @@
 
 namespace Console {
 
+// The source is read 64 KiB at a time, a span that stays in the processor's
+// cache while it is scanned; the listing is written 1 MiB at a time, which
+// lets a file system with blocks (ext4) take the pages in larger pieces:
+// 8% off a run in one thread on ext4, no change on tmpfs (bench/NOTES.md).
 constexpr size_t TextBufferSize = 64 * 1024;
+constexpr size_t TextWriteBufferSize = 1u << 20;
 // Bytes kept behind a buffer. Reading: the first always holds a carriage
 // return, so a reader can run through a span until a line end without
 // testing for the span's end, and wide loads at the span's last bytes stay
@@ -171,7 +176,7 @@ inline void TextConsume(TextFile& f, size_t count) {
   f.Pos += count;
 }
 
-// Writing. Room for `count` (at most TextBufferSize) bytes at the returned
+// Writing. Room for `count` (at most TextWriteBufferSize) bytes at the returned
 // place; TextCommit then says how many were written there.
 inline unsigned char* TextReserve(TextFile& f, size_t count) {
   return Room(f.Out, count);

@@ -94,12 +94,12 @@ TEST(TextWrite, TheListingAppearsOnlyWhenClosed) {
   chmod((dir / "OUT.QRF").c_str(), 0640);
   Console::TextFile f;
   ASSERT_EQ(Console::TextCreate(f, dir / "OUT.QRF"), 0);
-  Console::TextWrite(f, std::string(3 * Console::TextBufferSize, 'n'));
+  Console::TextWrite(f, std::string(3 * Console::TextWriteBufferSize, 'n'));
   EXPECT_EQ(ReadFile(dir / "OUT.QRF"), "earlier listing");
   // Beside the listing nothing: its temporary file has no name until it is complete.
   EXPECT_EQ(QrfTest::ListDir(dir.Path()), std::vector<std::string>{"OUT.QRF"});
   ASSERT_EQ(Console::TextClose(f), 0);
-  EXPECT_EQ(ReadFile(dir / "OUT.QRF"), std::string(3 * Console::TextBufferSize, 'n'));
+  EXPECT_EQ(ReadFile(dir / "OUT.QRF"), std::string(3 * Console::TextWriteBufferSize, 'n'));
   EXPECT_EQ(QrfTest::ListDir(dir.Path()), std::vector<std::string>{"OUT.QRF"});
   struct stat st;
   stat((dir / "OUT.QRF").c_str(), &st);

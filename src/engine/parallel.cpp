@@ -25,10 +25,11 @@
 namespace Qrf {
 namespace {
 
-constexpr size_t PieceSize = 128 * 1024;  // what a thread reads of the source at a time
-constexpr size_t WindowSize = 2u << 20;   // of the listing, mapped at a time
-constexpr size_t OutBufferSize = 64 * 1024;
-constexpr uint64_t ThreadShare = 512 * 1024;  // the least source a thread is started for
+constexpr size_t PieceSize = 128 * 1024;           // what a thread reads of the source at a time
+constexpr size_t WindowSize = 2u << 20;            // of the listing, mapped at a time
+constexpr size_t OutBufferSize = 64 * 1024;        // copied into a mapped window at a time
+constexpr size_t PositionedBufferSize = 1u << 20;  // written at its place at a time
+constexpr uint64_t ThreadShare = 512 * 1024;       // the least source a thread is started for
 
 // The states a line can begin in (never inside an identifier).
 constexpr uint8_t LineStartStates[] = {ScanText,       ScanString,       ScanBraceComment,
@@ -51,6 +52,10 @@ struct Buffer {
   Buffer(const Buffer&) = delete;
   Buffer& operator=(const Buffer&) = delete;
   ~Buffer() { std::free(data); }
+  void Free() {
+    std::free(data);
+    data = nullptr;
+  }
   bool Allocate(size_t size) {
     data = static_cast<unsigned char*>(std::malloc(size));
     if (!data) return false;
@@ -81,30 +86,33 @@ struct Chunk {
   Trouble trouble;
 };
 
-// The bytes of a part of the listing, written through a buffer into windows
-// of the mapped file. It never writes outside [next, end).
-struct MappedOut {
+// The bytes of a part of the listing, written through a buffer at their
+// place in the file: each buffer with one positioned write, or copied into
+// windows of the mapped file (the way TextBestWriteWay chose for the run).
+// It never writes outside [next, end).
+struct PlacedOut {
+  Console::TextWriteWay way = Console::TextWriteWay::Positioned;
   uint64_t next = 0, end = 0;
   Console::TextWindow window;
   uint64_t windowStart = 0, windowEnd = 0;
   bool overflow = false;
   int error = 0;
   Buffer buffer;
-  MappedOut() = default;
-  MappedOut(const MappedOut&) = delete;
-  MappedOut& operator=(const MappedOut&) = delete;
-  ~MappedOut() { Console::TextUnmapWindow(window); }
+  size_t bufferSize = 0;
+  PlacedOut() = default;
+  PlacedOut(const PlacedOut&) = delete;
+  PlacedOut& operator=(const PlacedOut&) = delete;
+  ~PlacedOut() { Console::TextUnmapWindow(window); }
 };
 
-void FlushMapped(ListingOut& out) {
-  MappedOut& m = *static_cast<MappedOut*>(out.target);
-  const unsigned char* p = out.start;
-  size_t count = static_cast<size_t>(out.pos - out.start);
-  out.pos = out.start;
-  if (count > m.end - m.next) {
-    m.overflow = true;
-    count = static_cast<size_t>(m.end - m.next);
-  }
+// The buffer's size for each way: a positioned write pays for itself the
+// larger it is; a copy into the mapping comes from a buffer that stays in
+// the processor's cache.
+size_t BufferSizeFor(Console::TextWriteWay way) {
+  return way == Console::TextWriteWay::Positioned ? PositionedBufferSize : OutBufferSize;
+}
+
+void WriteMapped(PlacedOut& m, const unsigned char* p, size_t count) {
   while (count > 0 && !m.error) {
     if (m.next >= m.windowEnd) {
       Console::TextUnmapWindow(m.window);
@@ -122,26 +130,52 @@ void FlushMapped(ListingOut& out) {
   }
 }
 
-// A ListingOut for [offset, offset + size) of the listing; false without memory.
-bool StartMapped(MappedOut& m, uint64_t offset, uint64_t size, ListingOut& out) {
-  if (!m.buffer.data && !m.buffer.Allocate(OutBufferSize + OutSlack)) return false;
+void FlushPlaced(ListingOut& out) {
+  PlacedOut& m = *static_cast<PlacedOut*>(out.target);
+  const unsigned char* p = out.start;
+  size_t count = static_cast<size_t>(out.pos - out.start);
+  out.pos = out.start;
+  if (count > m.end - m.next) {
+    m.overflow = true;
+    count = static_cast<size_t>(m.end - m.next);
+  }
+  if (m.error || count == 0) return;
+  if (m.way == Console::TextWriteWay::Mapped) {
+    WriteMapped(m, p, count);
+  } else if (!(m.error = Console::TextWriteAt(Listing, m.next, p, count))) {
+    m.next += count;
+  }
+}
+
+// A ListingOut for [offset, offset + size) of the listing, written the way
+// `way`; false without memory.
+bool StartPlaced(PlacedOut& m, Console::TextWriteWay way, uint64_t offset, uint64_t size,
+                 ListingOut& out) {
+  const size_t bufferSize = BufferSizeFor(way);
+  if (m.bufferSize != bufferSize) {
+    m.buffer.Free();
+    m.bufferSize = 0;
+    if (!m.buffer.Allocate(bufferSize + OutSlack)) return false;
+    m.bufferSize = bufferSize;
+  }
+  m.way = way;
   m.next = m.windowStart = m.windowEnd = offset;
   m.end = offset + size;
   m.overflow = false;
   m.error = 0;
   out.start = out.pos = m.buffer.data;
-  out.limit = m.buffer.data + OutBufferSize;
-  out.flush = FlushMapped;
+  out.limit = m.buffer.data + bufferSize;
+  out.flush = FlushPlaced;
   out.target = &m;
   return true;
 }
 
 // Writes what is held and gives the window back; false when not exactly the
 // part's bytes were written (with the reason in `trouble`).
-bool EndMapped(MappedOut& m, ListingOut& out, Trouble& trouble) {
-  FlushMapped(out);
+bool EndPlaced(PlacedOut& m, ListingOut& out, Trouble& trouble) {
+  FlushPlaced(out);
   Console::TextUnmapWindow(m.window);
-  if (m.error == ENOMEM) {
+  if (m.error == ENOMEM && m.way == Console::TextWriteWay::Mapped) {
     trouble.noMemory = true;  // no address space for the window
     return false;
   }
@@ -220,7 +254,8 @@ uint64_t FieldBytes(uint64_t first, uint64_t last) {
 
 // The second pass over a chunk: its listing into its place, its
 // identifiers into its table, then its keys in order.
-void ListChunk(Chunk& c, Buffer& buffer, MappedOut& mapped, std::atomic<uint64_t>& linesDone) {
+void ListChunk(Chunk& c, Buffer& buffer, PlacedOut& placed, Console::TextWriteWay way,
+               std::atomic<uint64_t>& linesDone) {
   IdentText ident;
   ScanCursor cursor;
   cursor.index = &c.table;
@@ -229,7 +264,7 @@ void ListChunk(Chunk& c, Buffer& buffer, MappedOut& mapped, std::atomic<uint64_t
   StartScan(cursor, static_cast<uint32_t>(c.firstLine + 1));
   ListingOut out;
   cursor.out = &out;
-  if (!StartMapped(mapped, c.listingOffset, c.listingSize, out)) {
+  if (!StartPlaced(placed, way, c.listingOffset, c.listingSize, out)) {
     c.trouble.noMemory = true;
     return;
   }
@@ -239,10 +274,10 @@ void ListChunk(Chunk& c, Buffer& buffer, MappedOut& mapped, std::atomic<uint64_t
                ScanSpan(cursor, p, end);
                linesDone.fetch_add(cursor.line - counted, std::memory_order_relaxed);
                counted = cursor.line;
-               return !mapped.error && !c.table.Failed();
+               return !placed.error && !c.table.Failed();
              });
   FinishScan(cursor);
-  const bool written = EndMapped(mapped, out, c.trouble);
+  const bool written = EndPlaced(placed, out, c.trouble);
   if (c.table.Failed()) c.trouble.noMemory = true;
   if (!written || c.trouble.readError || c.trouble.noMemory) return;
   if (cursor.line != c.firstLine + c.lines || cursor.tooManyLines) {
@@ -386,8 +421,9 @@ class ThreadedRun {
       : size_(size), threads_(threads), crew_(StartCrew(threads)) {}
 
   // The source cut into chunks at line starts (at `cuts`, or in equal
-  // shares), each with its own buffers.
-  Result Cut(const std::vector<uint64_t>& cuts);
+  // shares), each with its own buffers; the way the listing is written
+  // (`way`, or the best for the file and the chunks).
+  Result Cut(const std::vector<uint64_t>& cuts, std::optional<Console::TextWriteWay> way);
   // The first pass: each chunk's line ends and its end state for every
   // state a line can begin in. Nothing behind a 26 counts, not even a
   // failure to read it.
@@ -412,8 +448,9 @@ class ThreadedRun {
   const unsigned threads_;
   Crew crew_;
   std::vector<std::unique_ptr<Chunk>> chunks_;
-  std::vector<Buffer> buffers_;    // one for each chunk
-  std::vector<MappedOut> outs_;    // one for each chunk and each thread
+  std::vector<Buffer> buffers_;  // one for each chunk
+  std::vector<PlacedOut> outs_;  // one for each chunk and each thread
+  Console::TextWriteWay way_ = Console::TextWriteWay::Positioned;  // of writing the listing
   std::vector<Trouble> troubles_;  // one for each thread of the report
   uint8_t endState_ = ScanText;    // at the source's end
   uint64_t lines_ = 0, listingSize_ = 0;
@@ -423,7 +460,8 @@ class ThreadedRun {
   std::string header_, trailer_;
 };
 
-Result ThreadedRun::Cut(const std::vector<uint64_t>& givenCuts) {
+Result ThreadedRun::Cut(const std::vector<uint64_t>& givenCuts,
+                        std::optional<Console::TextWriteWay> way) {
   Buffer probe;
   if (!probe.Allocate(PieceSize + ScanReadSlack)) return Fail(Outcome::NoMemory);
   std::vector<uint64_t> cuts = givenCuts;
@@ -447,7 +485,8 @@ Result ThreadedRun::Cut(const std::vector<uint64_t>& givenCuts) {
   buffers_ = std::vector<Buffer>(chunks_.size());
   for (Buffer& b : buffers_)
     if (!b.Allocate(PieceSize + ScanReadSlack)) return Fail(Outcome::NoMemory);
-  outs_ = std::vector<MappedOut>(std::max<size_t>(chunks_.size(), threads_));
+  outs_ = std::vector<PlacedOut>(std::max<size_t>(chunks_.size(), threads_));
+  way_ = way ? *way : Console::TextBestWriteWay(Listing, static_cast<unsigned>(chunks_.size()));
   return {Outcome::Done};
 }
 
@@ -512,7 +551,7 @@ Result ThreadedRun::ListChunks() {
       static_cast<unsigned>(chunks_.size()),
       [&](unsigned i) {
         try {
-          ListChunk(*chunks_[i], buffers_[i], outs_[i], linesDone);
+          ListChunk(*chunks_[i], buffers_[i], outs_[i], way_, linesDone);
         } catch (...) {
           chunks_[i]->trouble.noMemory = true;
         }
@@ -589,7 +628,7 @@ Result ThreadedRun::WriteRanges() {
           ListingOut out;
           for (size_t r; (r = nextRange++) < ranges;) {
             const uint64_t bytes = rangeOffset_[r + 1] - rangeOffset_[r];
-            if (!StartMapped(outs_[thread], rangeOffset_[r], bytes, out)) {
+            if (!StartPlaced(outs_[thread], way_, rangeOffset_[r], bytes, out)) {
               trouble.noMemory = true;
               return;
             }
@@ -606,7 +645,7 @@ Result ThreadedRun::WriteRanges() {
                          }
                          writer.End();
                        });
-            if (!EndMapped(outs_[thread], out, trouble)) return;
+            if (!EndPlaced(outs_[thread], out, trouble)) return;
           }
         } catch (...) {
           trouble.noMemory = true;
@@ -627,9 +666,9 @@ Result ThreadedRun::Frame() {
        {std::pair<uint64_t, const std::string*>{listingSize_, &header_},
         {rangeOffset_.back(), &trailer_}}) {
     ListingOut out;
-    if (!StartMapped(outs_[0], offset, text->size(), out)) return Fail(Outcome::NoMemory);
+    if (!StartPlaced(outs_[0], way_, offset, text->size(), out)) return Fail(Outcome::NoMemory);
     WriteBytes(out, reinterpret_cast<const unsigned char*>(text->data()), text->size());
-    if (!EndMapped(outs_[0], out, trouble))
+    if (!EndPlaced(outs_[0], out, trouble))
       return Fail(Outcome::WriteError, trouble.writeError ? trouble.writeError : EIO);
   }
   return {Outcome::Done};
@@ -654,7 +693,7 @@ Result ParallelRun(const ParallelSettings& settings) {
 
   ThreadedRun run(size, threads);
   Result result;
-  if (Ends(result = run.Cut(settings.cuts)) || Ends(result = run.SurveyChunks()) ||
+  if (Ends(result = run.Cut(settings.cuts, settings.way)) || Ends(result = run.SurveyChunks()) ||
       Ends(result = run.Place()) || Ends(result = run.ListChunks()))
     return result;
   EnterReportPhase(run.Listed());

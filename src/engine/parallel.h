@@ -10,19 +10,22 @@
 // begin in, in step, until the runs meet; each chunk is then placed: its
 // start state follows from state 0 at the source's start, its first line
 // number and the place of its listing from sums over the chunks before it.
-// The second pass lists each chunk into its place in the listing, which is
-// mapped into memory a window at a time, and enters its identifiers into
-// the chunk's own table. The report merges the chunks' sorted keys, each
-// thread a range of keys: the ranges are sized, then written into their
-// places, and the header and trailer framed around them.
+// The second pass lists each chunk into its place in the listing (written
+// there with large positioned writes, or into windows of the file mapped
+// into memory where that was measured to pay: console/positioned.h), and
+// enters its identifiers into the chunk's own table. The report merges the chunks' sorted keys,
+// each thread a range of keys: the ranges are sized, then written into their places, and the header
+// and trailer framed around them.
 //
 // The source is read in pieces (never held whole); the listing file is
 // sized first, so a full file system is met before any byte is written.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "console/positioned.h"
 #include "engine/crew.h"
 
 namespace Qrf {
@@ -32,11 +35,15 @@ struct ParallelSettings {
   // each 512 KiB of source.
   unsigned threads = 0;
   // Below this size of source the run stays in one thread: measured, the
-  // threads pay from about 1 MB on (docs/PERFORMANCE.md).
-  uint64_t minimumSize = 1u << 20;
+  // threads cost more than they save below about 4 MB, on two cores as on
+  // all (bench/NOTES.md).
+  uint64_t minimumSize = 4u << 20;
   // Test seam: where chunks are cut (each cut moves on to the next line
   // start); empty: in equal shares, one chunk per thread.
   std::vector<uint64_t> cuts;
+  // Test seam: how the listing is written; empty: the way
+  // Console::TextBestWriteWay chooses for the file and the threads.
+  std::optional<Console::TextWriteWay> way;
 };
 
 // The crew of a run in threads: `size` threads that take none of the

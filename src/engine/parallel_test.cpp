@@ -24,14 +24,18 @@ using QrfTest::ListInThreads;
 using QrfTest::ListSource;
 
 // The listing in one thread and in threads with a chunk cut at each place
-// in `cuts` (moved on to the next line start).
-void ExpectSameListing(const std::string& source, std::vector<uint64_t> cuts,
+// in `cuts` (moved on to the next line start), written both ways: with
+// positioned writes and through mapped windows.
+void ExpectSameListing(const std::string& source, const std::vector<uint64_t>& cuts,
                        unsigned threads = 4) {
   const std::string sequential = ListSource(source).listing;
-  const std::string parallel =
-      ListInThreads(source, {.threads = threads, .minimumSize = 0, .cuts = std::move(cuts)});
-  ASSERT_EQ(parallel.size(), sequential.size()) << testing::PrintToString(source);
-  EXPECT_TRUE(parallel == sequential) << testing::PrintToString(source);
+  for (const auto way : {Console::TextWriteWay::Positioned, Console::TextWriteWay::Mapped}) {
+    SCOPED_TRACE(way == Console::TextWriteWay::Mapped ? "mapped" : "positioned");
+    const std::string parallel =
+        ListInThreads(source, {.threads = threads, .minimumSize = 0, .cuts = cuts, .way = way});
+    ASSERT_EQ(parallel.size(), sequential.size()) << testing::PrintToString(source);
+    EXPECT_TRUE(parallel == sequential) << testing::PrintToString(source);
+  }
 }
 
 // Every cut from 1 to the end of the source, one at a time and all at once.

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "console/processors.h"
 #include "engine/runstate.h"
 
 namespace Qrf {
@@ -276,9 +277,8 @@ struct ScanFunctions {
 
 ScanFunctions BestFunctions() {
 #if defined(__x86_64__)
-  __builtin_cpu_init();
 #if defined(QRF_SCAN_AVX2)
-  if (__builtin_cpu_supports("avx2")) return {avx2::Scan, avx2::Survey};
+  if (Console::ProcessorHasAvx2()) return {avx2::Scan, avx2::Survey};
 #endif
   return {sse2::Scan, sse2::Survey};
 #else

@@ -175,9 +175,8 @@ TEST(Negotiation, AMissingFolderGivesCantOpenAsAnOrdinaryUserToo) {
   WriteFile(dir / "demo.pas", ThreeLines);
   chmod((dir / "demo.pas").c_str(), 0644);
   chmod(dir.Path().c_str(), root ? 0755 : 0555);  // not writable for the run
-  const auto run =
-      RunQrf({"demo"},
-             {.directory = dir.Path(), .input = "\x1b", .user = root ? QrfTest::OrdinaryUser : -1});
+  const auto run = RunQrf(
+      {"demo"}, {.directory = dir.Path(), .input = "\x1b", .user = QrfTest::AnOrdinaryUser()});
   chmod(dir.Path().c_str(), 0755);
   EXPECT_EQ(run.status, 253) << run.output;
   EXPECT_TRUE(Holds(run.output, "Can't open \"DEMO.QRF\" for output")) << run.output;

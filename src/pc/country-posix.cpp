@@ -28,10 +28,13 @@ int Number(char value) {
 
 HostNational ReadHostNational() {
   HostNational host;
-  // A locale object of our own, so the program's global locale stays "C".
-  locale_t locale = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+  // A locale object of our own, so the program's global locale stays "C";
+  // only the categories read below (loading the others as well, collation
+  // above all, took newlocale twice the instructions).
+  constexpr int Categories = LC_CTYPE_MASK | LC_NUMERIC_MASK | LC_MONETARY_MASK | LC_TIME_MASK;
+  locale_t locale = newlocale(Categories, "", static_cast<locale_t>(0));
   const bool fromEnvironment = locale != static_cast<locale_t>(0);
-  if (!fromEnvironment) locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  if (!fromEnvironment) locale = newlocale(Categories, "C", static_cast<locale_t>(0));
   if (locale == static_cast<locale_t>(0)) return host;
 
   // localeconv answers for the calling thread's locale.

@@ -1,14 +1,29 @@
 #include "pc/memory.h"
 
-#include <cstring>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 namespace Pc {
 namespace {
 
-std::unique_ptr<uint8_t[]> NewBlankMemory() {
-  std::unique_ptr<uint8_t[]> memory(new uint8_t[MemorySize]);
-  std::memset(memory.get(), 0, MemorySize);
+struct FreeMemory {
+  void operator()(uint8_t* memory) const { std::free(memory); }
+};
+using MemoryBlock = std::unique_ptr<uint8_t[], FreeMemory>;
+
+// Zeroed by calloc: a block this large comes as fresh pages from the host,
+// zero until first touched, so only the pages in use (the screens, the
+// transfer area) are ever faulted in.
+MemoryBlock NewBlankMemory() {
+  void* block;
+  while (!(block = std::calloc(MemorySize, 1))) {
+    // As operator new does: the new handler, or bad_alloc without one.
+    const std::new_handler handler = std::get_new_handler();
+    if (!handler) throw std::bad_alloc();
+    handler();
+  }
+  MemoryBlock memory(static_cast<uint8_t*>(block));
   for (uint16_t seg : {ColourScreenSeg, MonoScreenSeg}) {
     uint8_t* screen = memory.get() + LinearAddress(seg, 0);
     for (uint32_t i = 0; i < ScreenBytes; i += 2) {
@@ -19,8 +34,8 @@ std::unique_ptr<uint8_t[]> NewBlankMemory() {
   return memory;
 }
 
-std::unique_ptr<uint8_t[]>& Memory() {
-  static std::unique_ptr<uint8_t[]> memory = NewBlankMemory();
+MemoryBlock& Memory() {
+  static MemoryBlock memory = NewBlankMemory();
   return memory;
 }
 

@@ -155,13 +155,24 @@ void DemoListed(const ScratchDir& dir) {
   EXPECT_EQ(ListDir(dir.Path()), (Names{"DEMO.QRF", "demo.pas"}));
 }
 
-// Runs as an ordinary user: the folder and the source open to everyone, a
-// folder "ro" that only root may write.
-std::string ReadOnlyFolder(const ScratchDir& dir) {
-  if (geteuid() != 0) return "needs root to run as another user";
+// For a run as an ordinary user (as itself when the test is one, else as
+// OrdinaryUser): the folder and the source open to everyone, a folder "ro"
+// that the run may not write, holding `earlier` as a listing OUT.QRF that
+// everyone may write when it is given. The empty text, or why the run
+// could write there all the same (a capability, a file system that ignores
+// modes).
+std::string ReadOnlyFolder(const ScratchDir& dir, const std::string* earlier = nullptr) {
   chmod(dir.Path().c_str(), 0755);
   DemoSource(dir);
-  mkdir((dir / "ro").c_str(), 0555);
+  chmod((dir / "demo.pas").c_str(), 0644);
+  mkdir((dir / "ro").c_str(), 0755);
+  if (earlier) {
+    WriteFile(dir / "ro/OUT.QRF", *earlier);
+    chmod((dir / "ro/OUT.QRF").c_str(), 0666);
+  }
+  chmod((dir / "ro").c_str(), 0555);
+  if (geteuid() != 0 && access((dir / "ro").c_str(), W_OK) == 0)
+    return "a folder of mode 0555 stays writable for this user";
   return {};
 }
 
@@ -319,18 +330,13 @@ const Case Cases[] = {
     // A listing folder that the user may not write, as an ordinary user:
     // refused at once, or when the earlier listing there is writable, when
     // the temporary listing cannot be made beside it.
-    {"ReadOnlyListingFolder", NoFileSystem, ReadOnlyFolder, {"demo", "ro/out"},
-     {.user = QrfTest::OrdinaryUser}, "\x1b", {}, 253,
+    {"ReadOnlyListingFolder", NoFileSystem, [](const ScratchDir& dir) { return ReadOnlyFolder(dir); },
+     {"demo", "ro/out"}, {.user = QrfTest::AnOrdinaryUser()}, "\x1b", {}, 253,
      "Can't open \"RO/OUT.QRF\" for output (Bad path or File is ReadOnly).\r\n",
      [](const ScratchDir& dir) { EXPECT_EQ(ListDir(dir / "ro"), Names{}); }},
     {"ReadOnlyListingFolderWithAWritableListing", NoFileSystem,
-     [](const ScratchDir& dir) {
-       std::string unavailable = ReadOnlyFolder(dir);
-       WriteFile(dir / "ro/OUT.QRF", Earlier);
-       chmod((dir / "ro/OUT.QRF").c_str(), 0666);
-       return unavailable;
-     },
-     {"demo", "ro/out"}, {.user = QrfTest::OrdinaryUser}, "y", {}, 252,
+     [](const ScratchDir& dir) { return ReadOnlyFolder(dir, &Earlier); }, {"demo", "ro/out"},
+     {.user = QrfTest::AnOrdinaryUser()}, "y", {}, 252,
      "QRF Error : Write error on \"RO/OUT.QRF\": Permission denied.\r\nQRF Aborted.\r\n",
      EarlierKept("ro/OUT.QRF", {})},
 
@@ -722,6 +728,23 @@ TEST(ThreadedRun, ASourceThatChangesWhileItIsReadIsSaidToHaveChanged) {
     ++caught;
   }
   EXPECT_EQ(caught, 1) << "no cut landed within a run";
+}
+
+// Elsewhere the threads write their parts of the listing with positioned
+// writes: a file system that has no room for them is a write error with
+// the host's reason, never a short write taken for a whole one.
+TEST(PositionedListing, AFileSystemWithoutRoomIsAWriteError) {
+  ScratchDir dir;
+  QrfTest::SmallFileSystem disk(dir / "disk", "size=64k");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  Console::TextFile listing;
+  ASSERT_EQ(Console::TextCreate(listing, dir / "disk/OUT.QRF"), 0);
+  constexpr size_t size = 1 << 20;  // far more than the file system holds
+  ASSERT_EQ(Console::TextSetSize(listing, size), 0);
+  const std::string bytes(size, 'x');
+  EXPECT_EQ(
+      Console::TextWriteAt(listing, 0, reinterpret_cast<const unsigned char*>(bytes.data()), size),
+      ENOSPC);
 }
 
 }  // namespace

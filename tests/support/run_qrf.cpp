@@ -56,6 +56,10 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+int AnOrdinaryUser() {
+  return geteuid() == 0 ? OrdinaryUser : -1;
+}
+
 bool FileExists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;

@@ -62,6 +62,11 @@ struct RunOptions {
 // A user id that is not root, for runs as an ordinary user (nobody).
 constexpr int OrdinaryUser = 65534;
 
+// The user to run the program as for a run as an ordinary user
+// (RunOptions::user): OrdinaryUser when the test runs as root, else -1, the
+// test's own user being one already.
+int AnOrdinaryUser();
+
 // In a forked child: runs as `user` (when >= 0, its group too, no others)
 // and starts `binary` with `argv`. The program is opened before the drop and
 // started through that descriptor, so the ordinary user needs no way through

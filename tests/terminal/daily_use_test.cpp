@@ -78,6 +78,7 @@ TEST_P(OutputRedirected, TheQuestionIsAskedOnTheTerminalAndTheLogHoldsWholeLines
   PtyProgram run(vt, {"/bin/sh", "-c", "exec \"$0\" demo > log", QRF_BINARY});
   ASSERT_TRUE(run.WaitUntil([&] { return Shows(vt, Question.substr(0, Question.size() - 1)); }))
       << testing::PrintToString(run.Output());
+  EXPECT_TRUE(Shows(vt, "QRF v.1.0 Ivo Quenbar"));  // the line the question follows
   for (const std::string& key : c.keys) {
     ASSERT_TRUE(run.WaitForKeyWait());
     run.Type(key);
