@@ -17,6 +17,7 @@
 #include "console/textfile.h"
 #include "engine/cmdline.h"
 #include "engine/driver.h"
+#include "engine/identchars.h"
 #include "engine/index.h"
 #include "engine/pager.h"
 #include "engine/report.h"
@@ -72,7 +73,6 @@ std::string Joined(std::string_view folder, std::string_view name) {
 // begin "uses", and within a uses clause every identifier character and the
 // semicolon that ends it.
 constexpr uint8_t StopsText = 1, StopsU = 2, StopsInUses = 4;
-constexpr uint8_t IdentStartClass = 1, IdentCharClass = 2, DigitClass = 4;
 
 constexpr std::array<uint8_t, 256> MakeTextStops() {
   std::array<uint8_t, 256> stops{};
@@ -87,17 +87,8 @@ constexpr std::array<uint8_t, 256> MakeTextStops() {
 }
 constexpr std::array<uint8_t, 256> TextStops = MakeTextStops();
 
-constexpr std::array<uint8_t, 256> MakeFinderClasses() {
-  std::array<uint8_t, 256> classes{};
-  for (int c = 'A'; c <= 'Z'; ++c) classes[c] = classes[c + 32] = IdentStartClass | IdentCharClass;
-  classes['_'] = IdentStartClass | IdentCharClass;
-  for (int c = '0'; c <= '9'; ++c) classes[c] = IdentCharClass | DigitClass;
-  return classes;
-}
-constexpr std::array<uint8_t, 256> FinderClasses = MakeFinderClasses();
-
 inline bool FinderIdentChar(unsigned char c) {
-  return FinderClasses[c] & IdentCharClass;
+  return IdentClasses[c] & IdentCharBit;
 }
 
 // The first byte from `j` on (before `limit`) that stops ordinary text:
@@ -192,9 +183,9 @@ void ProgramFinder::DirectiveByte(unsigned char c) {
 // them): no identifier character stands before it, or only digits do.
 bool ProgramFinder::StartsIdentifier(const unsigned char* p, size_t i) const {
   while (i > 0) {
-    const uint8_t before = FinderClasses[p[i - 1]];
-    if (!(before & IdentCharClass)) return true;
-    if (!(before & DigitClass)) return false;
+    const uint8_t before = IdentClasses[p[i - 1]];
+    if (!(before & IdentCharBit)) return true;
+    if (!(before & IdentDigitBit)) return false;
     --i;
   }
   return run_ != RunIdentifier;
@@ -204,8 +195,8 @@ bool ProgramFinder::StartsIdentifier(const unsigned char* p, size_t i) const {
 // digits, or neither.
 void ProgramFinder::NoteRun(const unsigned char* p, size_t end) {
   size_t i = end;
-  while (i > 0 && (FinderClasses[p[i - 1]] & IdentCharClass)) {
-    if (!(FinderClasses[p[i - 1]] & DigitClass)) {
+  while (i > 0 && (IdentClasses[p[i - 1]] & IdentCharBit)) {
+    if (!(IdentClasses[p[i - 1]] & IdentDigitBit)) {
       run_ = RunIdentifier;
       return;
     }
@@ -319,7 +310,7 @@ size_t ProgramFinder::Feed(const unsigned char* p, size_t count) {
           if (c == ';') inUses_ = false;
           // Only identifiers that may be "uses", or the names of a uses
           // clause, are read.
-          if (units_ && (FinderClasses[c] & IdentStartClass) && (inUses_ || c == 'u' || c == 'U') &&
+          if (units_ && (IdentClasses[c] & IdentStartBit) && (inUses_ || c == 'u' || c == 'U') &&
               StartsIdentifier(p, i)) {
             state_ = ScanIdent;
             word_.assign(1, static_cast<char>(c));
