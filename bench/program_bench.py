@@ -9,15 +9,17 @@ Usage: bench/program_bench.py QRF_BINARY DOCS_DIR
 
 The 100 MB are the first 100 MB of every .pas, .pp and .inc file of the
 Free Pascal sources concatenated in path order (as bench/bench.py builds
-them), cut at line ends into 100 pieces of about 1 MB: each piece is a
-unit file QB001.PAS to QB100.PAS, and their concatenation in order is the
-one file, in a folder of its own (the sources' uses clauses name many units,
-and none of these). The main program, QBMAIN.PAS, is three lines. Every command runs in a scratch
-folder on /dev/shm: once to warm up, then BENCH_RUNS times (default 5);
-the commands take turns, a round at a time, and the figures are medians. Environment: BENCH_RUNS, BENCH_FPCSRC (default
-/usr/share/fpcsrc).
+them), cut at line ends into 100 pieces of about 1 MB: each piece is a unit
+file QB001.PAS to QB100.PAS, and their concatenation in order is the one
+file, in a folder of its own (the sources' uses clauses name many units, and
+none of these). The main program, QBMAIN.PAS, is three lines. Every command
+runs in a scratch folder on /dev/shm: once to warm up, then BENCH_RUNS times
+(default 5); the commands take turns, a round at a time, and the figures are
+medians. "One core" is `taskset -c BENCH_CPU` (default 0). Environment:
+BENCH_RUNS, BENCH_CPU, BENCH_FPCSRC (default /usr/share/fpcsrc).
 """
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -61,6 +63,7 @@ def pascal_bytes(root, size):
 def main():
     qrf = os.path.abspath(sys.argv[1])
     docs = sys.argv[2]
+    cpu = os.environ.get("BENCH_CPU", "0")
     runs = int(os.environ.get("BENCH_RUNS", "5"))
     fpcsrc = os.environ.get("BENCH_FPCSRC", "/usr/share/fpcsrc")
     base = "/dev/shm" if os.access("/dev/shm", os.W_OK) else None
@@ -73,29 +76,38 @@ def main():
             pieces.append(data[start:end])
             start = end
         os.mkdir(os.path.join(work, "one"))
-        os.mkdir(os.path.join(work, "units"))
-        for k, piece in enumerate(pieces):
-            with open(os.path.join(work, "units", "QB%03d.PAS" % (k + 1)), "wb") as f:
-                f.write(piece)
+        # The same units once more with their own uses clauses made plain
+        # words ("usez"): only the main program names units.
+        for folder in ("units", "plain"):
+            os.mkdir(os.path.join(work, folder))
+            for k, piece in enumerate(pieces):
+                if folder == "plain":
+                    piece = re.sub(rb"(?i)\buses\b", b"usez", piece)
+                with open(os.path.join(work, folder, "QB%03d.PAS" % (k + 1)), "wb") as f:
+                    f.write(piece)
         with open(os.path.join(work, "one", "ONE.PAS"), "wb") as f:
             f.write(b"".join(pieces))
         names = ", ".join("QB%03d" % (k + 1) for k in range(UNITS))
-        with open(os.path.join(work, "units", "QBMAIN.PAS"), "wb") as f:
-            f.write(b"program QbMain;\r\nuses " + names.encode() + b";\r\nbegin end.\r\n")
+        for folder in ("units", "plain"):
+            with open(os.path.join(work, folder, "QBMAIN.PAS"), "wb") as f:
+                f.write(b"program QbMain;\r\nuses " + names.encode() + b";\r\nbegin end.\r\n")
         one, units = "one/ONE.PAS one/ONE.QRF", "units/QBMAIN.PAS units/QBMAIN.QRF"
+        plain = "plain/QBMAIN.PAS plain/QBMAIN.QRF"
         table = [
             ("one file, all cores", "%s %s" % (qrf, one)),
-            ("one file, one core", "taskset -c 0 %s %s" % (qrf, one)),
-            ("one file, --pages, one core", "taskset -c 0 %s -p %s" % (qrf, one)),
-            ("100 units, --units, one core", "taskset -c 0 %s -u %s" % (qrf, units)),
-            ("100 units, --units --pages, one core", "taskset -c 0 %s -up %s" % (qrf, units)),
+            ("one file, one core", "taskset -c %s %s %s" % (cpu, qrf, one)),
+            ("one file, --pages, one core", "taskset -c %s %s -p %s" % (cpu, qrf, one)),
+            ("100 units, --units, one core", "taskset -c %s %s -u %s" % (cpu, qrf, units)),
+            ("100 units, --units --pages, one core", "taskset -c %s %s -up %s" % (cpu, qrf, units)),
+            ("100 units without their uses clauses, --units, one core",
+             "taskset -c %s %s -u %s" % (cpu, qrf, plain)),
         ]
         # The commands in turn, each once a round, so that a slower spell of
         # the machine falls on all of them alike; the first round warms up.
         samples = {label: [] for label, _ in table}
         for i in range(runs + 1):
             for label, command in table:
-                for listing in ("one/ONE.QRF", "units/QBMAIN.QRF"):
+                for listing in ("one/ONE.QRF", "units/QBMAIN.QRF", "plain/QBMAIN.QRF"):
                     path = os.path.join(work, listing)
                     if os.path.exists(path):
                         os.remove(path)
@@ -106,7 +118,8 @@ def main():
         for label, _ in table:
             print("%s: %.3f s" % (label, times[label]), file=sys.stderr, flush=True)
         one_thread = times["one file, one core"]
-        os.remove(os.path.join(work, "units", "QBMAIN.QRF"))
+        if os.path.exists(os.path.join(work, "units", "QBMAIN.QRF")):
+            os.remove(os.path.join(work, "units", "QBMAIN.QRF"))
         named = subprocess.run("%s -u %s" % (qrf, units), shell=True, cwd=work,
                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE).stdout
         missing = named.count(b"Unit left out: ")
@@ -126,10 +139,12 @@ def main():
             "%.2f x for `--units` (the target: within 1.2 x). Against the one file "
             "on all cores it takes %.2f x. The units' uses clauses name %d units "
             "that are not among them (the sources' own), each looked up in the "
-            "folder and named on the console once." % (
+            "folder and named on the console once; without them (each \"uses\" "
+            "of the units made \"usez\") `--units` takes %.2f x." % (
                 times["100 units, --units, one core"] / one_thread,
                 times["100 units, --units, one core"] / times["one file, all cores"],
-                missing))
+                missing,
+                times["100 units without their uses clauses, --units, one core"] / one_thread))
         add(END)
         path = os.path.join(docs, "PERFORMANCE.md")
         text = open(path).read() if os.path.exists(path) else ""
