@@ -94,21 +94,27 @@ inline bool FinderIdentChar(unsigned char c) {
 // The first byte from `j` on (before `limit`) that stops ordinary text:
 // ' { ( and, with `u`, the letters u and U; `limit` when there is none.
 // Where the processor has SSE2, sixteen bytes at a time, and there only the
-// stops that change something: a ( before a *, a u before "ses" (in any
-// case); the others go on as ordinary text all the same.
+// stops that change something: a ( before a * or a line end (the state
+// after a ( goes on over line ends, so a * at the next line's start still
+// opens a comment), a u before "ses" (in any case); the others go on as
+// ordinary text all the same.
 inline size_t SkipText(const unsigned char* p, size_t j, size_t limit, bool u) {
 #if defined(__x86_64__)
   const __m128i quote = _mm_set1_epi8('\''), brace = _mm_set1_epi8('{'), paren = _mm_set1_epi8('(');
   const __m128i star = _mm_set1_epi8('*'), small = _mm_set1_epi8(0x20);
+  const __m128i cr = _mm_set1_epi8(13), lf = _mm_set1_epi8(10);
   const __m128i letterU = _mm_set1_epi8('u'), letterS = _mm_set1_epi8('s');
   const __m128i letterE = _mm_set1_epi8('e');
   // Each group reads three bytes behind it.
   for (; j + 19 <= limit; j += 16) {
     auto at = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)); };
     const __m128i v = at(j), next = at(j + 1);
-    __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, brace)),
-                     _mm_and_si128(_mm_cmpeq_epi8(v, paren), _mm_cmpeq_epi8(next, star)));
+    __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, brace)),
+        _mm_and_si128(
+            _mm_cmpeq_epi8(v, paren),
+            _mm_or_si128(_mm_cmpeq_epi8(next, star),
+                         _mm_or_si128(_mm_cmpeq_epi8(next, cr), _mm_cmpeq_epi8(next, lf)))));
     if (u) {
       const __m128i uses =
           _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v, small), letterU),

@@ -116,3 +116,21 @@ TEST(Finder, FindsWhatStandsAnywhereInLongRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ( at a line's end opens a comment with the * at the next line's start,
+// as the scanner reads it, however far the text runs before it.
+TEST(Finder, AParenAtALinesEndOpensACommentWithTheStarOfTheNext) {
+  for (const char* ends : {"\r\n", "\n", "\r", "\r\n\r\n"}) {
+    const std::string text = std::string(40, 'x') + " (" + ends + "*$I a.inc*) {$I b.inc}" +
+                             std::string(40, 'y') + " *)\r\n{$I c.inc}\r\n";
+    const Found found = FindIn(text, 1000);
+    ASSERT_EQ(found.includes.size(), 3u) << text;
+    EXPECT_EQ(found.includes[0].substr(0, 6), "a.inc@");
+    EXPECT_EQ(found.includes[1].substr(0, 6), "b.inc@");
+    EXPECT_EQ(found.includes[2].substr(0, 6), "c.inc@");
+  }
+}
+
+}  // namespace

@@ -38,6 +38,7 @@
 #include "console/con.h"
 #include "console/display.h"
 #include "console/files.h"
+#include "console/process.h"
 #include "console/textfile.h"
 #include "engine/cmdline.h"
 #include "engine/job.h"
@@ -452,6 +453,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   if (!started) {
     Console::StartConsoleOn(std::make_unique<NoDisplay>());
+    // A run that ends the process (an include the model took for good, a
+    // failed read) is a finding too.
+    Console::SetConsoleHooks({.stop = [] { std::abort(); }});
     started = true;
   }
   const uint8_t shape = data[0], place = data[1];
