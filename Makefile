@@ -105,11 +105,11 @@ bench-program:
 	python3 bench/program_bench.py $(BUILD)-bench/qrf docs
 
 # Every C++ file as the committed .clang-format wants it (tables fenced with
-# "clang-format off" keep their own layout); the Pascal include files of the
-# whole-program cases (tests/program) are no C++.
+# "clang-format off" keep their own layout). Only src/ holds C++ include
+# files; every other .inc is Pascal (examples, the whole-program cases).
 format-check:
 	@tools/deps.sh format
-	git ls-files '*.cpp' '*.h' '*.inc' ':!:tests/program/*' | xargs clang-format --dry-run -Werror
+	git ls-files '*.cpp' '*.h' 'src/*.inc' | xargs clang-format --dry-run -Werror
 
 # The program (stripped) and its manual page under $(DESTDIR)$(PREFIX):
 # bin/qrf and share/man/man1/qrf.1; `make uninstall` with the same PREFIX

@@ -33,6 +33,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import textwrap
 import time
 
 RESERVED = set("""ABSOLUTE AND ARRAY BEGIN CASE CONST CONSTRUCTOR DESTRUCTOR DIV DO DOWNTO
@@ -263,12 +264,12 @@ set ylabel "seconds" tc rgb "black"
 set logscale xy
 set key top left tc rgb "black" box opaque
 set grid lc rgb "#cccccc"
-plot "%(d)s" using 1:2 with linespoints lw 2 lc rgb "#555555" title "cat, tmpfs", \\
-     "%(d)s" using 1:3 with linespoints lw 2 lc rgb "#1f6fb5" title "qrf all cores, tmpfs", \\
-     "%(d)s" using 1:4 with linespoints lw 2 lc rgb "#2a9d3a" title "qrf one core, tmpfs", \\
-     "%(d)s" using 1:5 with linespoints lw 2 dt 2 lc rgb "#555555" title "cat, disk", \\
-     "%(d)s" using 1:6 with linespoints lw 2 dt 2 lc rgb "#1f6fb5" title "qrf all cores, disk", \\
-     "%(d)s" using 1:7 with linespoints lw 2 dt 2 lc rgb "#2a9d3a" title "qrf one core, disk"
+plot "%(d)s" using 1:2 with linespoints pt 7 ps 0.6 lw 2 lc rgb "#555555" title "cat, tmpfs", \\
+     "%(d)s" using 1:3 with linespoints pt 7 ps 0.6 lw 2 lc rgb "#1f6fb5" title "qrf all cores, tmpfs", \\
+     "%(d)s" using 1:4 with linespoints pt 7 ps 0.6 lw 2 lc rgb "#2a9d3a" title "qrf one core, tmpfs", \\
+     "%(d)s" using 1:5 with linespoints pt 7 ps 0.6 lw 2 dt 2 lc rgb "#555555" title "cat, disk", \\
+     "%(d)s" using 1:6 with linespoints pt 7 ps 0.6 lw 2 dt 2 lc rgb "#1f6fb5" title "qrf all cores, disk", \\
+     "%(d)s" using 1:7 with linespoints pt 7 ps 0.6 lw 2 dt 2 lc rgb "#2a9d3a" title "qrf one core, disk"
 """ % {"out": os.path.join(docs, "performance.svg"), "d": data}
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
     os.remove(data)
@@ -340,19 +341,19 @@ def write_report(results, docs, origins, runs, machine, filesystems):
     add("Written by `make bench` (`bench/bench.py`); every figure below comes from")
     add("its last run. What was tried, what paid and what did not: `bench/NOTES.md`.")
     add("")
-    add("How it measures: each input on two file systems, source and output on the")
-    add("same one: %s. Each command runs once to warm up, then" % filesystems)
-    add("%d times (below 100 KB fifteen times as many, below 2 MB five times," % runs)
-    add("1,000 MB three times), each run")
-    add("paired with a copy by `cat` just before it on the same processors. A time")
-    add("is the median of the runs; a ratio is the median of the pairs' ratios to")
-    add("their copy, and in brackets the lowest and highest of them, which show how")
-    add("noisy the machine was. Every output is removed before each run, outside the")
-    add("timing, for `qrf` and `cat` alike. \"All cores\" is every processor the")
-    add("process may use; \"two cores\" and \"one core\" pin the pair, `cat` too, to the")
-    add("processors found least busy just before the input's runs. Programs are")
-    add("started directly, without a shell. Peak memory is the resident size")
-    add("`/usr/bin/time -f %M` reports for one more run.")
+    how = ("How it measures: each input on two file systems, source and output on the same "
+           "one: %s. Each command runs once to warm up, then %d times (below 100 KB fifteen "
+           "times as many, below 2 MB five times, 1,000 MB three times), each run paired with "
+           "a copy by `cat` just before it on the same processors. A time is the median of the "
+           "runs; a ratio is the median of the pairs' ratios to their copy, and in brackets the "
+           "lowest and highest of them, which show how noisy the machine was. Every output is "
+           "removed before each run, outside the timing, for `qrf` and `cat` alike. \"All "
+           "cores\" is every processor the process may use; \"two cores\" and \"one core\" pin "
+           "the pair, `cat` too, to the processors found least busy just before the input's "
+           "runs. Programs are started directly, without a shell. Peak memory is the resident "
+           "size `/usr/bin/time -f %%M` reports for one more run." % (filesystems, runs))
+    for line in textwrap.wrap(how, 76):
+        add(line)
     add("")
     add("Machine: %s." % machine)
     add("")
@@ -394,15 +395,16 @@ def write_report(results, docs, origins, runs, machine, filesystems):
                 name, ("%.1f MB" % (e["size"] / MB)) if e["size"] >= MB else "%.1f KB" % (e["size"] / 1000),
                 e["cat"]["qrf, " + ALL], " | ".join(cell(l) for l in labels), peak))
         add("")
-    add("Times are seconds, then the ratio to `cat` (for peak memory, to the")
-    add("source's size); the `cat` column is the copies paired with the runs on all")
-    add("cores. The real files are, under the Free Pascal sources: " +
-        "; ".join("%s `%s`" % (k, v) for k, v in origins.items()) + ".")
-    add("The 100 MB input is the first 100 MB of every `.pas`, `.pp` and `.inc` file")
-    add("of the sources concatenated in path order; the ladder repeats that")
-    add("concatenation to its size. The identifier sources hold 200,000 distinct")
-    add("identifiers of the sources, one line each (`  Name := Name + 1;`), in")
-    add("ascending key order and shuffled.")
+    notes = ("Times are seconds, then the ratio to `cat` (for peak memory, to the source's "
+             "size); the `cat` column is the copies paired with the runs on all cores. The real "
+             "files are, under the Free Pascal sources: " +
+             "; ".join("%s `%s`" % (k, v) for k, v in origins.items()) + ". The 100 MB input "
+             "is the first 100 MB of every `.pas`, `.pp` and `.inc` file of the sources "
+             "concatenated in path order; the ladder repeats that concatenation to its size. "
+             "The identifier sources hold 200,000 distinct identifiers of the sources, one "
+             "line each (`  Name := Name + 1;`), in ascending key order and shuffled.")
+    for line in textwrap.wrap(notes, 76):
+        add(line)
     add("")
     # The whole-program section that bench/program_bench.py writes stays.
     path = os.path.join(docs, "PERFORMANCE.md")
@@ -430,7 +432,10 @@ def machine_text():
 
 
 def fs_type(path):
-    done = subprocess.run(["stat", "-f", "-c", "%T", path], capture_output=True, text=True)
+    done = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "-T", path], capture_output=True,
+                          text=True)
+    if done.returncode != 0 or not done.stdout.strip():
+        done = subprocess.run(["stat", "-f", "-c", "%T", path], capture_output=True, text=True)
     return done.stdout.strip() or "unknown"
 
 

@@ -1,5 +1,8 @@
 #include <sched.h>
-#if defined(__x86_64__)
+// The C library's header is C (its functions return _Bool), which clang's
+// C++ does not take: built by clang (the fuzz targets, clang-tidy), the
+// check is the compiler's own.
+#if defined(__x86_64__) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #endif
 
@@ -16,7 +19,9 @@ unsigned UsableProcessors() {
 }
 
 bool ProcessorHasAvx2() {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__clang__)
+  return __builtin_cpu_supports("avx2");
+#elif defined(__x86_64__)
   return CPU_FEATURE_ACTIVE(AVX2);
 #else
   return false;

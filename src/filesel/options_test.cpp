@@ -13,17 +13,13 @@ namespace {
 
 using QrfTest::Banner;
 using QrfTest::FileExists;
+using QrfTest::Holds;
 using QrfTest::ListDir;
 using QrfTest::ReadFile;
 using QrfTest::RunQrf;
 using QrfTest::ScratchDir;
+using QrfTest::ThreeLines;
 using QrfTest::WriteFile;
-
-const std::string ThreeLines = "program Demo;\r\nbegin\r\nend.\r\n";
-
-bool Holds(const std::string& output, const std::string& text) {
-  return output.find(text) != std::string::npos;
-}
 
 // The log of a run with --yes reads as that of a user who answered Yes.
 TEST(Yes, AnswersTheOverwriteQuestionAsTheUserWould) {

@@ -649,6 +649,7 @@ TEST(MappedListing, AWriteThatFailsInEveryThreadIsReportedOnce) {
   const auto [status, written] = WithMappedListing(
       dir / "disk/OUT.QRF", threads * share, [&](Console::TextFile&, Console::TextWindow& window) {
         std::vector<std::thread> crew;
+        crew.reserve(threads);
         for (int t = 0; t < threads; ++t)
           crew.emplace_back([&, t] { std::memset(window.Data + t * share, 'x', share); });
         for (auto& thread : crew) thread.join();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace QrfTest {
@@ -42,6 +43,14 @@ std::vector<std::string> ListDir(const std::string& path);
 
 // What every run writes first: an empty line and the banner.
 inline const std::string Banner = "\r\nQRF v.1.0 Ivo Quenbar - TP55 Source Cross Referencer.\r\n";
+
+// A source of three lines: "program Demo;", "begin", "end.".
+inline const std::string ThreeLines = "program Demo;\r\nbegin\r\nend.\r\n";
+
+// True when `output` holds `text`.
+inline bool Holds(std::string_view output, std::string_view text) {
+  return output.find(text) != std::string_view::npos;
+}
 
 struct RunResult {
   int status = -1;     // exit status, or 128 + signal number

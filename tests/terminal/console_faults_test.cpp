@@ -12,22 +12,19 @@
 #include <vector>
 
 #include "pty_run.h"
+#include "session.h"
 #include "support/run_qrf.h"
 #include "vt_screen.h"
 
 namespace {
 
+using QrfTest::DemoFolder;
+using QrfTest::HasRow;
 using QrfTest::InDirectory;
+using QrfTest::Occurrences;
 using QrfTest::PtyProgram;
 using QrfTest::ScratchDir;
 using QrfTest::VtScreen;
-
-// True when some row of the screen reads `text`.
-bool OnScreen(const VtScreen& vt, const std::string& text) {
-  for (int row = 1; row <= vt.Rows(); ++row)
-    if (vt.RowText(row) == text) return true;
-  return false;
-}
 
 // A name that retitles the window and makes the terminal type an answer
 // into the shell, were its bytes sent as they are.
@@ -71,9 +68,9 @@ TEST(ShownNames, DrawnOnTheScreenMoveNoCursor) {
   PtyProgram qrf(vt, {QRF_BINARY, "a\rb\nc\bd\x07" + HostileName});
   EXPECT_EQ(qrf.WaitForExit(), 254);
   const std::string shown = "A\u266AB\u25D9C\u25D8D\u2022" + HostileNameShown;
-  EXPECT_TRUE(OnScreen(vt, "QRF Error : File \"" + shown + ".PAS\" not found."))
+  EXPECT_TRUE(HasRow(vt, "QRF Error : File \"" + shown + ".PAS\" not found."))
       << testing::PrintToString(qrf.Output());
-  EXPECT_TRUE(OnScreen(vt, "QRF Aborted."));
+  EXPECT_TRUE(HasRow(vt, "QRF Aborted."));
   EXPECT_EQ(vt.Bells(), 1);
 }
 
@@ -98,9 +95,7 @@ bool CatchesSignal(pid_t pid, int signo) {
 // does.
 TEST(StalledTerminal, ABreakStillEndsTheRun) {
   for (const int signo : {SIGTERM, SIGINT}) {
-    ScratchDir dir;
-    QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
-    QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+    DemoFolder dir;
     InDirectory inside(dir.Path());
     VtScreen vt(25, 80);
     PtyProgram qrf(vt, {QRF_BINARY, "demo"});
@@ -118,9 +113,7 @@ TEST(StalledTerminal, ABreakStillEndsTheRun) {
 // Stray keys that arrive at the question in one burst (a paste) ring one
 // tone, not one each; a key typed after the tone rings again.
 TEST(StrayKeys, ABurstAtTheQuestionRingsOnce) {
-  ScratchDir dir;
-  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
-  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  DemoFolder dir;
   InDirectory inside(dir.Path());
   VtScreen vt(25, 80);
   PtyProgram qrf(vt, {QRF_BINARY, "demo"});
@@ -143,24 +136,14 @@ pid_t ChildOf(pid_t pid) {
   return children >> child ? child : -1;
 }
 
-// How often `text` occurs in `bytes`.
-size_t Occurrences(const std::string& bytes, std::string_view text) {
-  size_t count = 0;
-  for (size_t at = 0; (at = bytes.find(text, at)) != std::string::npos; ++at) ++count;
-  return count;
-}
-
 // Stopped at the question by SIGSTOP (which no program can catch), then
 // sent on in the background and brought back: the screen is drawn again
 // once, when the run is in the foreground again, and the question goes on.
 TEST(StopAtTheQuestion, BgThenFgDrawsTheScreenOnce) {
-  ScratchDir dir;
-  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
-  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  DemoFolder dir;
   InDirectory inside(dir.Path());
-  setenv("PS1", "$ ", 1);
   VtScreen vt(25, 80);
-  PtyProgram shell(vt, {"/bin/bash", "--norc", "--noprofile", "-i"});
+  PtyProgram shell = QrfTest::InteractiveShell(vt);
   ASSERT_TRUE(shell.WaitForText("$"));
   shell.Type(std::string(QRF_BINARY) + " demo\r");
   ASSERT_TRUE(shell.WaitForText("Overwrite ?"));
@@ -190,9 +173,7 @@ TEST(StopAtTheQuestion, BgThenFgDrawsTheScreenOnce) {
 // Ctrl-C at the question is the key 3, an answer (Escape, status 253),
 // also while the question's tone still sounds.
 TEST(StopAtTheQuestion, CtrlCDuringItsToneIsAnAnswer) {
-  ScratchDir dir;
-  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
-  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  DemoFolder dir;
   InDirectory inside(dir.Path());
   VtScreen vt(25, 80);
   PtyProgram qrf(vt, {QRF_BINARY, "demo"});
@@ -200,7 +181,7 @@ TEST(StopAtTheQuestion, CtrlCDuringItsToneIsAnAnswer) {
   ASSERT_TRUE(qrf.WaitUntil([&] { return vt.Bells() == 1; }));
   qrf.Type("\x03");
   EXPECT_EQ(qrf.WaitForExit(), 253) << testing::PrintToString(qrf.Output());
-  EXPECT_TRUE(OnScreen(vt, "Output file \"DEMO.QRF\" exists, Overwrite ? [Y,n,Esc] : Escape"));
+  EXPECT_TRUE(HasRow(vt, "Output file \"DEMO.QRF\" exists, Overwrite ? [Y,n,Esc] : Escape"));
   EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF"), "earlier");
 }
 
@@ -209,9 +190,7 @@ TEST(StopAtTheQuestion, CtrlCDuringItsToneIsAnAnswer) {
 // its own) and gives the terminal back. Rounds, since where the stack runs
 // out varies with the layout of each run.
 TEST(SmallStack, ARunThatDiesBySegvGivesTheTerminalBack) {
-  ScratchDir dir;
-  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
-  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  DemoFolder dir;
   InDirectory inside(dir.Path());
   int died = 0;
   for (int round = 0; round < 30; ++round) {

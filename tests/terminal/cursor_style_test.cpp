@@ -10,11 +10,13 @@
 #include <string>
 
 #include "pty_run.h"
+#include "session.h"
 #include "support/run_qrf.h"
 #include "vt_screen.h"
 
 namespace {
 
+using QrfTest::DemoFolder;
 using QrfTest::PtyProgram;
 using QrfTest::ScratchDir;
 using QrfTest::VtScreen;
@@ -45,15 +47,6 @@ bool TouchesTheCursorStyle(const std::string& output) {
   return output.find("\x1bP$q q") != std::string::npos;
 }
 
-// A folder with a source and a listing already there: the run asks first.
-struct ListingThere {
-  ListingThere() {
-    QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
-    QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
-  }
-  ScratchDir dir;
-};
-
 class CursorStyleAfterTheRun : public testing::TestWithParam<int> {};
 
 TEST_P(CursorStyleAfterTheRun, IsTheStyleBeforeIt) {
@@ -67,9 +60,9 @@ TEST_P(CursorStyleAfterTheRun, IsTheStyleBeforeIt) {
   }
   {
     // At the prompt the run shows its own cursor and gives the style back.
-    ListingThere listing;
+    DemoFolder listing;
     StyledTerminal terminal(GetParam());
-    PtyProgram qrf(terminal.vt, {QRF_BINARY, listing.dir / "demo"});
+    PtyProgram qrf(terminal.vt, {QRF_BINARY, listing / "demo"});
     ASSERT_TRUE(qrf.WaitForKeyWait());
     ASSERT_TRUE(
         qrf.WaitUntil([&] { return terminal.vt.CursorShape() == VtScreen::UnderlineCursor; }));
@@ -84,9 +77,7 @@ TEST_P(CursorStyleAfterTheRun, IsTheStyleBeforeIt) {
 INSTANTIATE_TEST_SUITE_P(Styles, CursorStyleAfterTheRun, testing::Range(1, 7));
 
 TEST(CursorStyle, AFatalSignalGivesTheStyleBackToo) {
-  ScratchDir dir;
-  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
-  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  DemoFolder dir;
   StyledTerminal terminal(2);
   PtyProgram qrf(terminal.vt, {QRF_BINARY, dir / "demo"});
   ASSERT_TRUE(qrf.WaitForKeyWait());
@@ -138,13 +129,13 @@ TEST_P(CursorStyleFallback, ComesFromTerminfoOrTheFamily) {
   const FallbackCase& c = GetParam();
   for (const bool insertMode : {false, true}) {
     SCOPED_TRACE(insertMode ? "the editor's insert mode shown" : "the question alone");
-    ListingThere listing;
+    DemoFolder listing;
     VtScreen vt(25, 80), after(25, 80);
     vt.Feed(CursorStyle(5));  // a style the terminal keeps to itself
     vt.SetAnswers(c.answers);
     // Where the run showed no shape of its own, the terminal keeps its style.
     after.Feed(CursorStyle(insertMode ? c.styleAfter : 5));
-    PtyProgram qrf(vt, {QRF_BINARY, listing.dir / "demo"}, c.term);
+    PtyProgram qrf(vt, {QRF_BINARY, listing / "demo"}, c.term);
     ASSERT_TRUE(qrf.WaitForKeyWait());
     if (insertMode) {
       qrf.Type("n");
@@ -174,9 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CursorStyle, TheAnswersAreTakenOutOfTheKeysAndKeysTypedMeanwhileKept) {
   // The test plays the terminal: it answers late, behind a key typed
   // meanwhile, one answer split in two.
-  ScratchDir dir;
-  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
-  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  DemoFolder dir;
   VtScreen vt(25, 80), after(25, 80);
   vt.SetAnswers(VtScreen::NoAnswers);
   after.Feed(CursorStyle(6));

@@ -5,49 +5,31 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <termios.h>
 
 #include <string>
 #include <vector>
 
 #include "pty_run.h"
+#include "session.h"
 #include "support/run_qrf.h"
 #include "vt_screen.h"
 
 namespace {
 
+using QrfTest::Banner;
+using QrfTest::DemoFolder;
+using QrfTest::DemoQuestion;
+using QrfTest::ExpectSettingsGivenBack;
 using QrfTest::InDirectory;
 using QrfTest::PtyProgram;
 using QrfTest::ReadFile;
-using QrfTest::ScratchDir;
 using QrfTest::VtScreen;
 using QrfTest::WriteFile;
-
-const std::string Banner = "\r\nQRF v.1.0 Ivo Quenbar - TP55 Source Cross Referencer.\r\n";
-const std::string Question = "Output file \"DEMO.QRF\" exists, Overwrite ? [Y,n,Esc] : ";
-
-// A folder with a one-line source, and its listing already there when
-// `listing`.
-struct Folder {
-  explicit Folder(bool listing = true) {
-    WriteFile(dir / "demo.pas", "x\r\n");
-    if (listing) WriteFile(dir / "DEMO.QRF", "earlier");
-  }
-  ScratchDir dir;
-};
 
 bool Shows(const VtScreen& vt, std::string_view text) {
   for (int row = 1; row <= vt.Rows(); ++row)
     if (vt.RowText(row).find(text) != std::string::npos) return true;
   return false;
-}
-
-// The terminal's line settings as a shell keeps them.
-void ExpectSettingsGivenBack(const PtyProgram& run) {
-  const termios now = run.Settings(), before = run.InitialSettings();
-  EXPECT_EQ(now.c_lflag, before.c_lflag);
-  EXPECT_EQ(now.c_iflag, before.c_iflag);
-  EXPECT_EQ(now.c_oflag, before.c_oflag);
 }
 
 // Every carriage return of `text` ends a line.
@@ -72,12 +54,13 @@ class OutputRedirected : public testing::TestWithParam<RedirectedCase> {};
 
 TEST_P(OutputRedirected, TheQuestionIsAskedOnTheTerminalAndTheLogHoldsWholeLines) {
   const RedirectedCase& c = GetParam();
-  Folder folder;
-  InDirectory inside(folder.dir.Path());
+  DemoFolder folder;
+  InDirectory inside(folder.Path());
   VtScreen vt(25, 80);
   PtyProgram run(vt, {"/bin/sh", "-c", "exec \"$0\" demo > log", QRF_BINARY});
-  ASSERT_TRUE(run.WaitUntil([&] { return Shows(vt, Question.substr(0, Question.size() - 1)); }))
-      << testing::PrintToString(run.Output());
+  ASSERT_TRUE(run.WaitUntil([&] {
+    return Shows(vt, DemoQuestion.substr(0, DemoQuestion.size() - 1));
+  })) << testing::PrintToString(run.Output());
   EXPECT_TRUE(Shows(vt, "QRF v.1.0 Ivo Quenbar"));  // the line the question follows
   for (const std::string& key : c.keys) {
     ASSERT_TRUE(run.WaitForKeyWait());
@@ -99,20 +82,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RedirectedCase{"Yes",
                                    {"y"},
                                    0,
-                                   Banner + Question +
+                                   Banner + DemoQuestion +
                                        "Yes\r\nSource file : DEMO.PAS\r\nOutput file : DEMO.QRF\r\n"
                                        "Processed: 1 Lines (1 Pages)\r\nQRF Completed.\r\n"},
                     RedirectedCase{"NoAndANewName",
                                    {"n", "new\r"},
                                    0,
-                                   Banner + Question +
+                                   Banner + DemoQuestion +
                                        "No\r\nOutput Name: new\r\nSource file : DEMO.PAS\r\n"
                                        "Output file : NEW.QRF\r\nProcessed: 1 Lines (1 Pages)\r\n"
                                        "QRF Completed.\r\n"},
                     RedirectedCase{"EscInTheEditor",
                                    {"n", "\x1b"},
                                    253,
-                                   Banner + Question +
+                                   Banner + DemoQuestion +
                                        "No\r\nOutput Name: \r\nQRF Error : User Break.\r\n"
                                        "QRF Aborted.\r\n"}),
     [](const testing::TestParamInfo<RedirectedCase>& info) { return info.param.name; });
@@ -130,8 +113,8 @@ TEST(OutputRedirected, WithoutAQuestionOrWithoutKeysTheTerminalGetsNothing) {
       {"input from elsewhere", true, "exec \"$0\" demo > log < /dev/null", 255},
   };
   for (const Case& c : cases) {
-    Folder folder(c.listing);
-    InDirectory inside(folder.dir.Path());
+    DemoFolder folder(c.listing);
+    InDirectory inside(folder.Path());
     VtScreen vt(25, 80);
     PtyProgram run(vt, {"/bin/sh", "-c", c.command, QRF_BINARY});
     EXPECT_EQ(run.WaitForExit(), c.status) << c.name;
@@ -143,12 +126,12 @@ TEST(OutputRedirected, WithoutAQuestionOrWithoutKeysTheTerminalGetsNothing) {
 TEST(TypedAhead, AnEnterTypedBeforeTheRunAnswersTheQuestion) {
   // Typed while the terminal was still in the shell's settings, the Enter
   // reached the input as a line feed.
-  Folder folder;
+  DemoFolder folder;
   VtScreen vt(25, 80);
-  PtyProgram run(vt, {QRF_BINARY, folder.dir / "demo"}, "xterm-256color", "\r");
+  PtyProgram run(vt, {QRF_BINARY, folder / "demo"}, "xterm-256color", "\r");
   EXPECT_EQ(run.WaitForExit(), 0) << testing::PrintToString(run.Output());
   EXPECT_TRUE(Shows(vt, "Overwrite ? [Y,n,Esc] : Yes"));
-  EXPECT_NE(ReadFile(folder.dir / "DEMO.QRF"), "earlier");
+  EXPECT_NE(ReadFile(folder / "DEMO.QRF"), "earlier");
 }
 
 // The environment of a terminal multiplexer for one test's runs.
@@ -180,10 +163,10 @@ bool Asks(const std::string& output) {
 TEST(TerminalQuestions, ARunThatAwaitsNoKeyAsksNothing) {
   // A terminal that answers nothing: the run neither asks nor waits.
   for (const char* term : {"xterm-256color", "rxvt-unicode-256color", "tmux-256color"}) {
-    Folder folder(false);
+    DemoFolder folder(false);
     VtScreen vt(25, 80);
     vt.SetAnswers(VtScreen::NoAnswers);
-    PtyProgram run(vt, {QRF_BINARY, folder.dir / "demo"}, term);
+    PtyProgram run(vt, {QRF_BINARY, folder / "demo"}, term);
     EXPECT_EQ(run.WaitForExit(), 0) << term;
     EXPECT_FALSE(Asks(run.Output())) << term << testing::PrintToString(run.Output());
     EXPECT_TRUE(Shows(vt, "QRF Completed.")) << term;
@@ -191,8 +174,8 @@ TEST(TerminalQuestions, ARunThatAwaitsNoKeyAsksNothing) {
   // Keys from elsewhere: the question is shown, but nobody at the terminal
   // waits, so neither a query nor a cursor style goes out (urxvt keeps its
   // blinking cursor).
-  Folder folder;
-  InDirectory inside(folder.dir.Path());
+  DemoFolder folder;
+  InDirectory inside(folder.Path());
   VtScreen vt(25, 80);
   PtyProgram run(vt, {"/bin/sh", "-c", "exec \"$0\" demo < /dev/null", QRF_BINARY},
                  "rxvt-unicode-256color");
@@ -220,9 +203,9 @@ TEST(TerminalQuestions, AskedAtAKeyWaitOnlyWhereTheTerminalTakesThem) {
   };
   for (const Case& c : cases) {
     Multiplexer environment(c.sty, c.tmux);
-    Folder folder;
+    DemoFolder folder;
     VtScreen vt(25, 80);
-    PtyProgram run(vt, {QRF_BINARY, folder.dir / "demo"}, c.term);
+    PtyProgram run(vt, {QRF_BINARY, folder / "demo"}, c.term);
     ASSERT_TRUE(run.WaitForKeyWait()) << c.term;
     run.Type("y");
     EXPECT_EQ(run.WaitForExit(), 0) << c.term;
@@ -236,8 +219,8 @@ TEST(TerminalQuestions, AnAnswerStillOwedAtTheEndNeverReachesTheShell) {
   // A slow link: the answers arrive half a second after the question, when
   // the run would long have ended. What reaches the terminal's input after
   // the run is read for a second and shown in octal.
-  Folder folder;
-  InDirectory inside(folder.dir.Path());
+  DemoFolder folder;
+  InDirectory inside(folder.Path());
   VtScreen vt(25, 80);
   PtyProgram shell(vt, {"/bin/bash", "-c",
                         "\"$0\" demo; stty -icanon -echo min 0 time 10; "
@@ -254,23 +237,23 @@ TEST(TerminalQuestions, AnAnswerStillOwedAtTheEndNeverReachesTheShell) {
 }
 
 TEST(BackgroundJob, ARunThatNeedsNoKeyCompletesWithoutStopping) {
-  Folder folder(false);
-  InDirectory inside(folder.dir.Path());
+  DemoFolder folder(false);
+  InDirectory inside(folder.Path());
   VtScreen vt(25, 80);
   PtyProgram shell(
       vt, {"/bin/bash", "-c", "set -m; \"$0\" demo & wait $!; echo status=$?", QRF_BINARY});
   EXPECT_TRUE(shell.WaitForText("status=0")) << testing::PrintToString(shell.Output());
   EXPECT_TRUE(Shows(vt, "QRF Completed."));
   EXPECT_FALSE(Shows(vt, "Stopped"));
-  EXPECT_TRUE(QrfTest::FileExists(folder.dir / "DEMO.QRF"));
+  EXPECT_TRUE(QrfTest::FileExists(folder / "DEMO.QRF"));
   shell.WaitForExit();
 }
 
 TEST(BackgroundJob, StoppedForTheTerminalInTheEditorItGivesItBackAndGoesOnWhenContinued) {
   // SIGTTOU, as the terminal sends it to a job that touches it from the
   // background: the shell finds its own settings when the job stops.
-  Folder folder;
-  InDirectory inside(folder.dir.Path());
+  DemoFolder folder;
+  InDirectory inside(folder.Path());
   VtScreen vt(25, 80);
   PtyProgram shell(vt, {"/bin/bash", "-c",
                         "set -m; stty -g > before; \"$0\" demo; echo stopped=$?; "
@@ -291,17 +274,17 @@ TEST(BackgroundJob, StoppedForTheTerminalInTheEditorItGivesItBackAndGoesOnWhenCo
   ASSERT_TRUE(shell.WaitForKeyWait());
   shell.Type("abc\r");
   EXPECT_TRUE(shell.WaitForText("status=0")) << testing::PrintToString(shell.Output());
-  EXPECT_TRUE(QrfTest::FileExists(folder.dir / "ABC.QRF"));
+  EXPECT_TRUE(QrfTest::FileExists(folder / "ABC.QRF"));
   shell.WaitForExit();
 }
 
 TEST(NarrowTerminal, ThePromptAndTheEditorKeepTheCursorAndWhatIsTypedInView) {
   // 60 columns: the question about a long name and a long name typed into
   // the editor both run past the terminal's edge.
-  Folder folder;
+  DemoFolder folder;
   const std::string listing = "a-listing-with-a-long-name.qrf";
-  WriteFile(folder.dir / "A-LISTING-WITH-A-LONG-NAME.QRF", "earlier");
-  InDirectory inside(folder.dir.Path());
+  WriteFile(folder / "A-LISTING-WITH-A-LONG-NAME.QRF", "earlier");
+  InDirectory inside(folder.Path());
   VtScreen vt(15, 60);
   PtyProgram run(vt, {QRF_BINARY, "demo", listing});
   ASSERT_TRUE(run.WaitForKeyWait());
@@ -332,9 +315,8 @@ TEST(NarrowTerminal, ThePromptAndTheEditorKeepTheCursorAndWhatIsTypedInView) {
   })) << vt.RowText(vt.CursorRow());
   run.Type("\r");
   EXPECT_EQ(run.WaitForExit(), 0) << testing::PrintToString(run.Output());
-  EXPECT_TRUE(
-      QrfTest::FileExists(folder.dir / "FIRST-PART-SECOND-PART-THIRD-PART-FOURTH-PART.QRF"));
-  EXPECT_EQ(ReadFile(folder.dir / "A-LISTING-WITH-A-LONG-NAME.QRF"), "earlier");
+  EXPECT_TRUE(QrfTest::FileExists(folder / "FIRST-PART-SECOND-PART-THIRD-PART-FOURTH-PART.QRF"));
+  EXPECT_EQ(ReadFile(folder / "A-LISTING-WITH-A-LONG-NAME.QRF"), "earlier");
 }
 
 }  // namespace

@@ -8,31 +8,26 @@
 #include <vector>
 
 #include "pty_run.h"
+#include "session.h"
 #include "support/run_qrf.h"
 #include "vt_screen.h"
 
 namespace {
 
+using QrfTest::HasRow;
 using QrfTest::InDirectory;
 using QrfTest::PtyProgram;
 using QrfTest::ReadFile;
 using QrfTest::ScratchDir;
+using QrfTest::ThreeLines;
 using QrfTest::VtScreen;
 using QrfTest::WriteFile;
-
-const std::string ThreeLines = "program Demo;\r\nbegin\r\nend.\r\n";
 
 int RowsStartingWith(const VtScreen& vt, const std::string& text) {
   int rows = 0;
   for (int row = 1; row <= vt.Rows(); ++row)
     if (vt.RowText(row).rfind(text, 0) == 0) ++rows;
   return rows;
-}
-
-bool HasRow(const VtScreen& vt, const std::string& text) {
-  for (int row = 1; row <= vt.Rows(); ++row)
-    if (vt.RowText(row) == text) return true;
-  return false;
 }
 
 // a is listed; "missing" is not there; b's listing is read-only (a new name

@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "pty_run.h"
+#include "session.h"
 #include "support/run_qrf.h"
 #include "vt_screen.h"
 
 namespace {
 
+using QrfTest::DemoFolder;
+using QrfTest::DemoQuestion;
 using QrfTest::InDirectory;
 using QrfTest::PtyProgram;
 using QrfTest::ReadFile;
@@ -26,7 +29,6 @@ using QrfTest::ScratchDir;
 using QrfTest::VtScreen;
 using QrfTest::WriteFile;
 
-const std::string Prompt = "Output file \"DEMO.QRF\" exists, Overwrite ? [Y,n,Esc] : ";
 const std::string PadDot = "\u00b7";  // the editor's pad character, FAh of the code page
 
 // The row of the screen that begins with `text`, or 0.
@@ -72,9 +74,10 @@ class Session {
   // Waits for the prompt with the cursor right behind it and its tone rung
   // (the key wait begins as the question is asked, before its tone).
   bool AtPrompt() {
-    return Program().WaitForText(Prompt.substr(0, Prompt.size() - 1)) &&
+    return Program().WaitForText(DemoQuestion.substr(0, DemoQuestion.size() - 1)) &&
            Program().WaitForKeyWait() && Program().WaitUntil([&] {
-             return vt_.CursorColumn() == static_cast<int>(Prompt.size()) + 1 && vt_.Bells() > 0;
+             return vt_.CursorColumn() == static_cast<int>(DemoQuestion.size()) + 1 &&
+                    vt_.Bells() > 0;
            });
   }
 
@@ -129,7 +132,7 @@ TEST_P(PromptAnswer, IsShownBehindThePromptAndActedOn) {
     s.Program().Type("\x1b");
   }
   EXPECT_EQ(s.Program().WaitForExit(), GetParam().status);
-  EXPECT_NE(RowStartingWith(s.Vt(), Prompt + GetParam().shown), 0) << s.Program().Output();
+  EXPECT_NE(RowStartingWith(s.Vt(), DemoQuestion + GetParam().shown), 0) << s.Program().Output();
   if (GetParam().status == 253) {
     // After Escape in the editor the report follows the text on its row.
     EXPECT_TRUE(s.Program().WaitForText("QRF Error : User Break."));
@@ -155,7 +158,7 @@ TEST(Prompt, ARefusedKeyRingsOnceAndThePromptWaitsOn) {
     s.Program().Type(key);
     EXPECT_TRUE(s.Program().WaitUntil([&] { return s.Vt().Bells() == bells + 1; })) << key;
     ASSERT_TRUE(s.Program().WaitForKeyWait());
-    EXPECT_EQ(s.Vt().CursorColumn(), static_cast<int>(Prompt.size()) + 1);
+    EXPECT_EQ(s.Vt().CursorColumn(), static_cast<int>(DemoQuestion.size()) + 1);
   }
   s.Program().Type("y");
   EXPECT_EQ(s.Program().WaitForExit(), 0);
@@ -179,13 +182,13 @@ TEST(Editor, ANewNameAfterNoAndTheWholeFinalScreen) {
   ASSERT_TRUE(s.InEditor("new")) << s.Program().Output();
   s.Program().Type("\r");
   EXPECT_EQ(s.Program().WaitForExit(), 0) << s.Program().Output();
-  const int top = RowStartingWith(s.Vt(), Prompt);
+  const int top = RowStartingWith(s.Vt(), DemoQuestion);
   ASSERT_NE(top, 0);
   std::vector<std::string> rows;
   for (int r = top; r < s.Vt().CursorRow(); ++r) rows.push_back(s.Vt().RowText(r));
   // The editor's row was left blank for the next output: nothing of the
   // brackets or dots, nothing of the cross-reference line.
-  EXPECT_EQ(rows, (std::vector<std::string>{Prompt + "No", "Source file : DEMO.PAS",
+  EXPECT_EQ(rows, (std::vector<std::string>{DemoQuestion + "No", "Source file : DEMO.PAS",
                                             "Output file : NEW.QRF", "Processed: 3 Lines (1 Pages)",
                                             "QRF Completed."}));
   EXPECT_EQ(ReadFile(s.Dir() / "DEMO.QRF"), "earlier");
@@ -303,9 +306,7 @@ pid_t QrfProcess(const ScratchDir& dir) {
 
 TEST_P(BreakSignal, EndsTheRunAndKeepsEverything) {
   const SignalCase c = GetParam();
-  ScratchDir dir;
-  WriteFile(dir / "demo.pas", "x\r\n");
-  WriteFile(dir / "DEMO.QRF", "earlier");
+  DemoFolder dir;
   if (c.phase == Phase::Listing) {
     unlink((dir / "demo.pas").c_str());
     ASSERT_EQ(mkfifo((dir / "demo.pas").c_str(), 0644), 0);
@@ -355,13 +356,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{SIGHUP, Phase::Listing}));
 
 TEST(Editor, StoppedAndContinuedItIsDrawnAgainAndEditingGoesOn) {
-  ScratchDir dir;
-  WriteFile(dir / "demo.pas", "x\r\n");
-  WriteFile(dir / "DEMO.QRF", "earlier");
+  DemoFolder dir;
   InDirectory inside(dir.Path());
-  setenv("PS1", "$ ", 1);
   VtScreen vt(25, 80);
-  PtyProgram shell(vt, {"/bin/bash", "--norc", "--noprofile", "-i"});
+  PtyProgram shell = QrfTest::InteractiveShell(vt);
   ASSERT_TRUE(shell.WaitForText("$"));
   shell.Type(std::string("echo $$ > SHELL; ") + QRF_BINARY + " demo\r");
   ASSERT_TRUE(shell.WaitForText("Overwrite ?"));

@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "session.h"
 #include "support/run_qrf.h"
 
 namespace {
 
 using QrfTest::RunQrf;
-using QrfTest::ScratchDir;
 
 struct PipedAnswer {
   std::string input;
@@ -24,9 +24,7 @@ void PrintTo(const PipedAnswer& a, std::ostream* os) {
 class PipedKeys : public testing::TestWithParam<PipedAnswer> {};
 
 TEST_P(PipedKeys, AnswerTheOverwritePrompt) {
-  ScratchDir dir;
-  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
-  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  QrfTest::DemoFolder dir;
   const PipedAnswer& answer = GetParam();
   const auto run = RunQrf({"demo"}, {.directory = dir.Path(), .input = answer.input});
   EXPECT_EQ(run.status, answer.status) << run.output;
@@ -51,9 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, PipedKeys,
                                          PipedAnswer{"\x1b[200~j\x1b[201~", 0, "Yes"}));
 
 TEST(PipedKeys, AnInputThatEndsBeforeTheAnswerEndsTheRunAsABreak) {
-  ScratchDir dir;
-  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
-  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  QrfTest::DemoFolder dir;
   // Keys that are refused, an unfinished sequence, and then nothing.
   const auto run = RunQrf({"demo"}, {.directory = dir.Path(), .input = "q\x1b[1;"});
   EXPECT_EQ(run.status, 255);

@@ -49,14 +49,15 @@ TEST(ProgramOnATerminal, UnitsLeftOutAreNamedOnLinesOfTheirOwn) {
 
 TEST(ProgramOnATerminal, AnIncludeNotFoundEndsTheRunOnALineOfItsOwn) {
   ScratchDir dir;
-  WriteFile(dir / "main.pas", LongProgram("program Main;\r\n{$I first.inc}\r\n") +
-                                  "{$I lost.inc}\r\n");
+  WriteFile(dir / "main.pas",
+            LongProgram("program Main;\r\n{$I first.inc}\r\n") + "{$I lost.inc}\r\n");
   WriteFile(dir / "first.inc", LongProgram("begin\r\n"));
   InDirectory inside(dir.Path());
   VtScreen vt(25, 80);
   PtyProgram program(vt, {QRF_BINARY, "-i", "main"});
   EXPECT_EQ(program.WaitForExit(), 254) << program.Output();
-  EXPECT_TRUE(HasRow(vt, "QRF Error : Include file \"LOST.INC\" not found (\"MAIN.PAS\" line 304)."))
+  EXPECT_TRUE(
+      HasRow(vt, "QRF Error : Include file \"LOST.INC\" not found (\"MAIN.PAS\" line 304)."))
       << program.Output();
   EXPECT_TRUE(HasRow(vt, "QRF Aborted."));
   EXPECT_FALSE(QrfTest::FileExists(dir / "MAIN.QRF"));

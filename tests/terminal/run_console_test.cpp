@@ -4,20 +4,26 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "pty_run.h"
+#include "session.h"
 #include "support/run_qrf.h"
 #include "vt_screen.h"
 
 namespace {
 
+using QrfTest::DemoFolder;
+using QrfTest::DemoQuestion;
+using QrfTest::ExpectSettingsGivenBack;
+using QrfTest::HasRow;
 using QrfTest::InDirectory;
+using QrfTest::Occurrences;
 using QrfTest::PtyProgram;
+using QrfTest::RowsHolding;
 using QrfTest::ScratchDir;
 using QrfTest::VtScreen;
 
@@ -72,9 +78,7 @@ TEST(RunOnATerminal, AMissingSourceIsReportedWithTheTone) {
 }
 
 TEST(RunOnATerminal, ADumbTerminalGetsTextOnly) {
-  ScratchDir dir;
-  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
-  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  DemoFolder dir;
   InDirectory inside(dir.Path());
   VtScreen vt(25, 80);
   PtyProgram qrf(vt, {QRF_BINARY, "demo"}, "dumb");
@@ -86,22 +90,14 @@ TEST(RunOnATerminal, ADumbTerminalGetsTextOnly) {
   EXPECT_NE(qrf.Output().find("Overwrite ? [Y,n,Esc] : Yes\r\n"), std::string::npos);
 }
 
-// How often `sequence` occurs in `bytes`.
-size_t Occurrences(const std::string& bytes, std::string_view sequence) {
-  size_t count = 0;
-  for (size_t at = 0; (at = bytes.find(sequence, at)) != std::string::npos; ++at) ++count;
-  return count;
-}
-
 TEST(RunOnATerminal, CtrlZStopsTheRunAndFgContinuesIt) {
   // An interactive shell runs qrf on a source that is a pipe, so the run
   // waits in its listing phase; Ctrl-Z there stops it, fg continues it.
   ScratchDir dir;
   ASSERT_EQ(mkfifo((dir / "pipe.pas").c_str(), 0644), 0);
   InDirectory inside(dir.Path());
-  setenv("PS1", "$ ", 1);
   VtScreen vt(25, 80);
-  PtyProgram shell(vt, {"/bin/bash", "--norc", "--noprofile", "-i"});
+  PtyProgram shell = QrfTest::InteractiveShell(vt);
   ASSERT_TRUE(shell.WaitForText("$"));
   shell.Type(std::string(QRF_BINARY) + " pipe\r");
   const int writer = open("pipe.pas", O_WRONLY);  // waits for the run to open it
@@ -140,13 +136,11 @@ void PrintTo(const Answer& a, std::ostream* os) {
 class OverwritePrompt : public testing::TestWithParam<Answer> {};
 
 TEST_P(OverwritePrompt, TakesTheAnswerTyped) {
-  ScratchDir dir;
-  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
-  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  DemoFolder dir;
   InDirectory inside(dir.Path());
   VtScreen vt(25, 80);
   PtyProgram qrf(vt, {QRF_BINARY, "demo"});
-  const std::string prompt = "Output file \"DEMO.QRF\" exists, Overwrite ? [Y,n,Esc] : ";
+  const std::string& prompt = DemoQuestion;
   ASSERT_TRUE(qrf.WaitForText(prompt.substr(0, prompt.size() - 1))) << qrf.Output();
   ASSERT_TRUE(qrf.WaitForKeyWait());
   // The cursor waits behind the prompt, and the tone has sounded.
@@ -156,10 +150,7 @@ TEST_P(OverwritePrompt, TakesTheAnswerTyped) {
   const Answer& answer = GetParam();
   qrf.Type(answer.keys);
   EXPECT_EQ(qrf.WaitForExit(), answer.status);
-  bool answered = false;
-  for (int row = 1; row <= vt.Rows(); ++row)
-    answered = answered || vt.RowText(row) == prompt + answer.shown;
-  EXPECT_TRUE(answered) << qrf.Output();
+  EXPECT_TRUE(HasRow(vt, prompt + answer.shown)) << qrf.Output();
   EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF") == "earlier", answer.status != 0);
   // One tone for the prompt, one per refused key, one for the report of
   // a user break.
@@ -184,9 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Answer{"\xc3\xb8y", 0, "Yes", 1}));
 
 TEST(RunOnATerminal, AKeyTypedBeforeTheRunStartsAnswersItsPrompt) {
-  ScratchDir dir;
-  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
-  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  DemoFolder dir;
   InDirectory inside(dir.Path());
   VtScreen vt(25, 80);
   PtyProgram qrf(vt, {QRF_BINARY, "demo"}, "xterm-256color", "y");
@@ -194,33 +183,10 @@ TEST(RunOnATerminal, AKeyTypedBeforeTheRunStartsAnswersItsPrompt) {
   EXPECT_NE(QrfTest::ReadFile(dir / "DEMO.QRF"), "earlier");
 }
 
-// The terminal's settings after a run are those it had before.
-void ExpectSettingsGivenBack(const PtyProgram& program) {
-  const termios now = program.Settings();
-  const termios& before = program.InitialSettings();
-  EXPECT_EQ(now.c_iflag, before.c_iflag);
-  EXPECT_EQ(now.c_oflag, before.c_oflag);
-  EXPECT_EQ(now.c_lflag, before.c_lflag);
-  EXPECT_EQ(now.c_cc[VMIN], before.c_cc[VMIN]);
-  EXPECT_EQ(now.c_cc[VTIME], before.c_cc[VTIME]);
-}
-
-// The number of screen rows that hold `text`.
-int RowsHolding(const VtScreen& vt, std::string_view text) {
-  int count = 0;
-  for (int row = 1; row <= vt.Rows(); ++row)
-    count += vt.RowText(row).find(text) != std::string::npos;
-  return count;
-}
-
-const std::string DemoPrompt = "Output file \"DEMO.QRF\" exists, Overwrite ? [Y,n,Esc] : ";
-
 class BreakAtThePrompt : public testing::TestWithParam<int> {};
 
 TEST_P(BreakAtThePrompt, EndsTheRunAndGivesTheTerminalBack) {
-  ScratchDir dir;
-  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
-  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  DemoFolder dir;
   InDirectory inside(dir.Path());
   VtScreen vt(25, 80);
   PtyProgram qrf(vt, {QRF_BINARY, "demo"});
@@ -228,7 +194,7 @@ TEST_P(BreakAtThePrompt, EndsTheRunAndGivesTheTerminalBack) {
   ASSERT_TRUE(qrf.WaitForKeyWait());
   qrf.Signal(GetParam());
   EXPECT_EQ(qrf.WaitForExit(), 255);
-  EXPECT_EQ(RowsHolding(vt, DemoPrompt + "^C"), 1) << qrf.Output();
+  EXPECT_EQ(RowsHolding(vt, DemoQuestion + "^C"), 1) << qrf.Output();
   EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF"), "earlier");
   EXPECT_EQ(QrfTest::ListDir(dir.Path()).size(), 2u);
   ExpectSettingsGivenBack(qrf);
@@ -263,13 +229,10 @@ TEST(RunOnATerminal, CtrlCDuringTheListingReplacesTheProgressLine) {
 }
 
 TEST(RunOnATerminal, StoppedAtThePromptAndContinuedItAsksAgain) {
-  ScratchDir dir;
-  QrfTest::WriteFile(dir / "demo.pas", "x\r\n");
-  QrfTest::WriteFile(dir / "DEMO.QRF", "earlier");
+  DemoFolder dir;
   InDirectory inside(dir.Path());
-  setenv("PS1", "$ ", 1);
   VtScreen vt(25, 80);
-  PtyProgram shell(vt, {"/bin/bash", "--norc", "--noprofile", "-i"});
+  PtyProgram shell = QrfTest::InteractiveShell(vt);
   ASSERT_TRUE(shell.WaitForText("$"));
   shell.Type(std::string(QRF_BINARY) + " demo\r");
   ASSERT_TRUE(shell.WaitForText("Overwrite ?"));
@@ -282,11 +245,11 @@ TEST(RunOnATerminal, StoppedAtThePromptAndContinuedItAsksAgain) {
       << testing::PrintToString(shell.Output());
   // The question waits again as before: Ctrl-C is still a key.
   ASSERT_TRUE(shell.WaitForKeyWait());
-  EXPECT_EQ(vt.RowText(vt.CursorRow()), DemoPrompt.substr(0, DemoPrompt.size() - 1));
-  EXPECT_EQ(vt.CursorColumn(), static_cast<int>(DemoPrompt.size()) + 1);
+  EXPECT_EQ(vt.RowText(vt.CursorRow()), DemoQuestion.substr(0, DemoQuestion.size() - 1));
+  EXPECT_EQ(vt.CursorColumn(), static_cast<int>(DemoQuestion.size()) + 1);
   shell.Type("\x03");
   ASSERT_TRUE(shell.WaitForText("QRF Aborted.")) << shell.Output();
-  EXPECT_EQ(RowsHolding(vt, DemoPrompt + "Escape"), 1);
+  EXPECT_EQ(RowsHolding(vt, DemoQuestion + "Escape"), 1);
   // The end gives the terminal back with TCSAFLUSH, which drops what was
   // typed before it: the next command waits for the shell's prompt.
   ASSERT_TRUE(shell.WaitUntil([&] { return vt.RowText(vt.CursorRow()) == "$"; })) << shell.Output();
