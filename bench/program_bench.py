@@ -64,6 +64,7 @@ def main():
     qrf = os.path.abspath(sys.argv[1])
     docs = sys.argv[2]
     cpu = os.environ.get("BENCH_CPU", "0")
+    load = os.getloadavg()[0]
     runs = int(os.environ.get("BENCH_RUNS", "5"))
     fpcsrc = os.environ.get("BENCH_FPCSRC", "/usr/share/fpcsrc")
     base = "/dev/shm" if os.access("/dev/shm", os.W_OK) else None
@@ -128,7 +129,8 @@ def main():
         add("Written by `bench/program_bench.py` (`make bench-program`). The same "
               "100 MB of Pascal as one file and as 100 units of 1 MB, each named in "
               "the uses clause of a three-line main program and listed with "
-              "`--units`; medians of %d runs on `/dev/shm`.\n" % runs)
+              "`--units`; medians of %d runs on `/dev/shm`, one core being "
+              "processor %s; the load average at the start was %.1f.\n" % (runs, cpu, load))
         add("| run | time | against one file, one core |")
         add("|---|---:|---:|")
         for label, _ in table:
