@@ -98,10 +98,10 @@ bench:
 
 # Every C++ file as the committed .clang-format wants it (tables fenced with
 # "clang-format off" keep their own layout); the Pascal include files of the
-# whole-program cases (tests/program) are no C++.
+# whole-program cases (tests/program) and of the samples (examples) are no C++.
 format-check:
 	@tools/deps.sh format
-	git ls-files '*.cpp' '*.h' '*.inc' ':!:tests/program/*' | xargs clang-format --dry-run -Werror
+	git ls-files '*.cpp' '*.h' '*.inc' ':!:tests/program/*' ':!:examples/*' | xargs clang-format --dry-run -Werror
 
 # The program (stripped) and its manual page under $(DESTDIR)$(PREFIX):
 # bin/qrf and share/man/man1/qrf.1; `make uninstall` with the same PREFIX

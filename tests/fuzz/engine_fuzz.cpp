@@ -25,11 +25,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <map>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -277,7 +277,7 @@ uint64_t Mix(uint64_t x) {
 // and ends in ordinary text).
 struct IncludeModel {
   std::vector<std::pair<std::string, bool>> rows;  // numbered lines and marks (true), as listed
-  std::string expanded;           // the numbered lines, each with CR LF
+  std::string expanded;                            // the numbered lines, each with CR LF
   bool fails = false;
   bool plainApplies = true;
 };
@@ -357,9 +357,8 @@ void ExpandModel(const std::map<std::string, std::string, std::less<>>& files,
       }
       std::string shown;
       const bool absolute = composed[0] == '/' || composed[0] == '\\';
-      for (const std::string& place :
-           {absolute ? composed : ModelFolder(name) + composed,
-            absolute ? composed : ModelFolder(stack.front()) + composed})
+      for (const std::string& place : {absolute ? composed : ModelFolder(name) + composed,
+                                       absolute ? composed : ModelFolder(stack.front()) + composed})
         if (shown.empty() && files.count(place)) shown = place;
       if (shown.empty() || std::find(stack.begin(), stack.end(), shown) != stack.end()) {
         model.fails = true;
