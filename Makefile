@@ -97,11 +97,11 @@ bench:
 	bench/run.sh $(BUILD)-bench
 
 # Every C++ file as the committed .clang-format wants it (tables fenced with
-# "clang-format off" keep their own layout); the Pascal include files of the
-# whole-program cases (tests/program) and of the samples (examples) are no C++.
+# "clang-format off" keep their own layout). Only src/ holds C++ include
+# files; every other .inc is Pascal (examples, the whole-program cases).
 format-check:
 	@tools/deps.sh format
-	git ls-files '*.cpp' '*.h' '*.inc' ':!:tests/program/*' ':!:examples/*' | xargs clang-format --dry-run -Werror
+	git ls-files '*.cpp' '*.h' 'src/*.inc' | xargs clang-format --dry-run -Werror
 
 # The program (stripped) and its manual page under $(DESTDIR)$(PREFIX):
 # bin/qrf and share/man/man1/qrf.1; `make uninstall` with the same PREFIX
