@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ struct FinderCase {
   std::vector<std::string> includes;
   std::vector<std::string> units;
 };
+
+// A case is named by its text, so that its test's name says what it reads.
+void PrintTo(const FinderCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.text);
+}
 
 class Finder : public testing::TestWithParam<FinderCase> {};
 
