@@ -8,7 +8,7 @@ DESTDIR ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps test test-asan test-tsan fuzz format-check tidy demo bench install uninstall clean
+.PHONY: all deps test test-asan test-tsan fuzz format-check tidy demo bench bench-program install uninstall clean
 
 # Each recipe runs its steps in order: tools/deps.sh for the tiers it needs
 # (build, test, fuzz, bench, format), then the configure, then the build, so
@@ -95,6 +95,14 @@ bench:
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQRF_BENCH=ON -DQRF_TESTS=OFF
 	cmake --build $(BUILD)-bench
 	bench/run.sh $(BUILD)-bench
+
+# A whole program of 100 units against the same 100 MB as one file: its own
+# section of docs/PERFORMANCE.md (bench/program_bench.py).
+bench-program:
+	@tools/deps.sh build bench
+	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQRF_BENCH=ON -DQRF_TESTS=OFF
+	cmake --build $(BUILD)-bench --target qrf
+	python3 bench/program_bench.py $(BUILD)-bench/qrf docs
 
 # Every C++ file as the committed .clang-format wants it (tables fenced with
 # "clang-format off" keep their own layout). Only src/ holds C++ include

@@ -406,7 +406,15 @@ def write_report(results, docs, origins, runs, machine, filesystems):
     for line in textwrap.wrap(notes, 76):
         add(line)
     add("")
-    with open(os.path.join(docs, "PERFORMANCE.md"), "w") as out:
+    # The whole-program section that bench/program_bench.py writes stays.
+    path = os.path.join(docs, "PERFORMANCE.md")
+    old = open(path).read() if os.path.exists(path) else ""
+    mark = "<!-- bench/program_bench.py: begin -->"
+    if mark in old:
+        add("")
+        add(old[old.index(mark):].rstrip("\n"))
+        add("")
+    with open(path, "w") as out:
         out.write("\n".join(lines))
 
 

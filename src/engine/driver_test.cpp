@@ -286,7 +286,14 @@ Signalled SignalDuringListing(int signo) {
   EXPECT_EQ(mkfifo((dir / "pipe.pas").c_str(), 0644), 0);
   QrfTest::ChildRun run({"pipe"}, {.directory = dir.Path()});
   run.EndInput();
-  const int writer = open((dir / "pipe.pas").c_str(), O_WRONLY);
+  // The writer's end opens once the run opened its source; a run that never
+  // does (it could not start) must not hold the test up for ever.
+  int writer = -1;
+  for (int tries = 0; writer < 0 && tries < 1000; ++tries) {
+    writer = open((dir / "pipe.pas").c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) usleep(10000);
+  }
+  EXPECT_GE(writer, 0) << "the run never opened its source: " << run.Output();
   EXPECT_TRUE(QrfTest::WaitForTemporaryListing(dir.Path()))
       << "the temporary listing never appeared";
   kill(run.Pid(), signo);

@@ -2,12 +2,11 @@
 // (in.pas) and the listing the program must write for it (expected.lst).
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/golden_cases.h"
 #include "support/plain_listing.h"
 #include "support/run_qrf.h"
 
@@ -17,23 +16,8 @@ using QrfTest::ReadFile;
 using QrfTest::RunQrf;
 using QrfTest::ScratchDir;
 
-// The golden cases: the folders of tests/listing as the build found them
-// (tests/CMakeLists.txt looks for them again at every build).
 std::vector<std::string> GoldenCases() {
-  std::vector<std::string> names;
-  std::stringstream list(QRF_LISTING_CASES);
-  for (std::string name; std::getline(list, name, ',');)
-    if (!name.empty()) names.push_back(name);
-  return names;
-}
-
-// A case's test name: its folder's name with '_' for what gtest does not
-// take in a name (forty-lines as forty_lines).
-std::string TestNameOf(const testing::TestParamInfo<std::string>& info) {
-  std::string name = info.param;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
+  return QrfTest::CaseFolders(QRF_LISTING_CASES);
 }
 
 std::string CaseFile(const std::string& name, const char* file) {
@@ -64,7 +48,8 @@ TEST_P(ListingCase, PlainModelMatchesItsExpectedListing) {
             ReadFile(CaseFile(GetParam(), "expected.lst")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, ListingCase, testing::ValuesIn(GoldenCases()), TestNameOf);
+INSTANTIATE_TEST_SUITE_P(Golden, ListingCase, testing::ValuesIn(GoldenCases()),
+                         QrfTest::CaseTestName);
 
 // Real Pascal, several megabytes of it, against a plain model of the listing
 // rules written independently of the program (tools/reference_listing.py).

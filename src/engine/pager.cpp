@@ -99,50 +99,55 @@ void Pager::OtherLines() {
 }
 
 // The listing's lines all end with CR LF, and no line holds a LF before
-// its end: the LFs cut the bytes into lines.
+// its end: the LFs cut the bytes into lines. A page's lines go straight on
+// once its header is written, which is when its first numbered line
+// begins; the lines before that (marks, the report) wait in `page_`.
 void Pager::Take(const unsigned char* p, size_t count) {
   const unsigned char* const end = p + count;
   while (p < end) {
+    if (atLineStart_) {
+      while (!marks_.empty() && marks_.front().first <= taken_) {
+        current_ = marks_.front().second;
+        marks_.pop_front();
+      }
+      if (!pageOpen_ && current_ >= 0) OpenPage(current_);
+    }
     const void* found = std::memchr(p, 10, static_cast<size_t>(end - p));
     const unsigned char* stop = found ? static_cast<const unsigned char*>(found) + 1 : end;
-    page_.append(reinterpret_cast<const char*>(p), static_cast<size_t>(stop - p));
+    if (pageOpen_)
+      WriteBytes(to_, p, static_cast<size_t>(stop - p));
+    else
+      page_.append(reinterpret_cast<const char*>(p), static_cast<size_t>(stop - p));
     taken_ += static_cast<uint64_t>(stop - p);
     p = stop;
-    if (found) EndLine();
+    atLineStart_ = found != nullptr;
+    if (atLineStart_ && ++pageLines_ == LinesPerPage) ClosePage();
   }
 }
 
-void Pager::EndLine() {
-  while (!marks_.empty() && marks_.front().first <= lineStart_) {
-    current_ = marks_.front().second;
-    marks_.pop_front();
-  }
-  if (pageFile_ < 0) pageFile_ = current_;
-  lineStart_ = taken_;
-  if (++pageLines_ == LinesPerPage) EmitPage();
-}
-
-void Pager::EmitPage() {
+void Pager::OpenPage(int file) {
   ++pages_;
   std::string head = pages_ > 1 ? "\f" : "";
-  head += PageHeader(mainName_, pageFile_ >= 0 ? std::string_view(files_[pageFile_]) : "", pages_,
-                     stamp_);
+  head += PageHeader(mainName_, file >= 0 ? std::string_view(files_[file]) : "", pages_, stamp_);
   head += "\r\n\r\n";
   WriteBytes(to_, reinterpret_cast<const unsigned char*>(head.data()), head.size());
   WriteBytes(to_, reinterpret_cast<const unsigned char*>(page_.data()), page_.size());
   page_.clear();
+  pageOpen_ = true;
+}
+
+// The page is full: one without a numbered line gets its header now.
+void Pager::ClosePage() {
+  if (!pageOpen_) OpenPage(-1);
+  pageOpen_ = false;
   pageLines_ = 0;
-  pageFile_ = -1;
 }
 
 uint32_t Pager::Finish() {
   Flush(out_);
-  if (!page_.empty()) {
-    // A last line without its end (none is written so) still counts.
-    if (page_.back() != '\n') EndLine();
-    if (pageLines_ > 0) EmitPage();
-  }
-  if (pages_ == 0) EmitPage();
+  // A last line without its end (none is written so) still counts.
+  if (!atLineStart_) ++pageLines_;
+  if (pageLines_ > 0 || pages_ == 0) ClosePage();
   return pages_;
 }
 

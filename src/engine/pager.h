@@ -57,23 +57,23 @@ class Pager {
  private:
   static void Flush(ListingOut& out);
   void Take(const unsigned char* p, size_t count);
-  void EndLine();
-  void EmitPage();
+  void OpenPage(int file);
+  void ClosePage();
   void Mark(int file);
 
   ListingOut& to_;
   std::string mainName_, stamp_;
   std::unique_ptr<unsigned char[]> buffer_;
   ListingOut out_;
-  uint64_t taken_ = 0;      // the bytes handed to Take so far
-  uint64_t lineStart_ = 0;  // the offset of the line being taken
+  uint64_t taken_ = 0;  // the bytes handed to Take so far
   // Where each run of lines begins: its offset and its file (an index into
   // files_, -1 for lines that are not numbered).
   std::deque<std::pair<uint64_t, int>> marks_;
   std::deque<std::string> files_;
-  int current_ = -1;   // the run the last line taken began in
-  int pageFile_ = -1;  // the file of the page's first numbered line
-  std::string page_;   // the page's lines so far
+  int current_ = -1;         // the run the line being taken began in
+  bool atLineStart_ = true;  // the next byte taken begins a line
+  bool pageOpen_ = false;    // the page's header is written, its lines go straight on
+  std::string page_;         // the page's lines before its header
   uint32_t pageLines_ = 0;
   uint32_t pages_ = 0;
 };

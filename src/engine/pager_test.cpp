@@ -70,3 +70,81 @@ TEST(PageStamp, ComesFromTheDosClockAndCountry) {
 }
 
 }  // namespace
+
+namespace {
+
+// A TextOut into a string.
+struct Sink {
+  unsigned char buffer[256 + Qrf::OutSlack];
+  std::string text;
+  Console::TextOut out;
+  Sink() {
+    out.start = out.pos = buffer;
+    out.limit = buffer + 256;
+    out.target = this;
+    out.flush = [](Console::TextOut& o) {
+      auto& sink = *static_cast<Sink*>(o.target);
+      sink.text.append(reinterpret_cast<const char*>(o.start),
+                       static_cast<size_t>(o.pos - o.start));
+      o.pos = o.start;
+    };
+  }
+};
+
+void Lines(Qrf::Pager& pager, const std::string& stem, int count) {
+  for (int i = 1; i <= count; ++i) {
+    const std::string line = stem + std::to_string(i) + "\r\n";
+    Console::WriteBytes(pager.Out(), reinterpret_cast<const unsigned char*>(line.data()),
+                        line.size());
+  }
+}
+
+std::string Header(const std::string& file, int page) {
+  std::string header;
+  if (page > 1) header += '\f';
+  header += Qrf::PageHeader("MAIN.PAS", file, static_cast<uint32_t>(page), "S");
+  header += "\r\n\r\n";
+  return header;
+}
+
+std::string Expected(const std::string& stem, int from, int to) {
+  std::string text;
+  for (int i = from; i <= to; ++i) text += stem + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// Each page names the file of its first numbered line, whatever lines
+// that are no numbered ones stand before it; a page of none names none.
+TEST(Pager, HeadsEachPageWithTheFileOfItsFirstNumberedLine) {
+  Sink sink;
+  uint32_t pages;
+  {
+    Qrf::Pager pager(sink.out, "MAIN.PAS", "S");
+    pager.FileLines("MAIN.PAS");
+    Lines(pager, "main ", 59);
+    pager.OtherLines();
+    Lines(pager, "mark ", 2);  // the 60th line, then the first of page 2
+    pager.FileLines("INC.INC");
+    Lines(pager, "inc ", 59);
+    pager.OtherLines();
+    Lines(pager, "report ", 61);
+    pages = pager.Finish();
+    sink.out.flush(sink.out);
+  }
+  EXPECT_EQ(pages, 4u);
+  const std::string expected =
+      Header("MAIN.PAS", 1) + Expected("main ", 1, 59) + Expected("mark ", 1, 1) +
+      Header("INC.INC", 2) + Expected("mark ", 2, 2) + Expected("inc ", 1, 59) + Header("", 3) +
+      Expected("report ", 1, 60) + Header("", 4) + Expected("report ", 61, 61);
+  EXPECT_EQ(sink.text, expected);
+}
+
+TEST(Pager, AnEmptyListingIsOnePage) {
+  Sink sink;
+  Qrf::Pager pager(sink.out, "MAIN.PAS", "S");
+  EXPECT_EQ(pager.Finish(), 1u);
+  sink.out.flush(sink.out);
+  EXPECT_EQ(sink.text, Header("", 1));
+}
+
+}  // namespace

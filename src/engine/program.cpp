@@ -1,8 +1,15 @@
 #include "engine/program.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
-#include <set>
+#include <unordered_set>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "console/con.h"
 #include "console/files.h"
@@ -10,6 +17,7 @@
 #include "console/textfile.h"
 #include "engine/cmdline.h"
 #include "engine/driver.h"
+#include "engine/identchars.h"
 #include "engine/index.h"
 #include "engine/pager.h"
 #include "engine/report.h"
@@ -60,6 +68,76 @@ std::string Joined(std::string_view folder, std::string_view name) {
 
 }  // namespace
 
+// The bytes that stop the finder's run through ordinary text: those that
+// open strings and comments; with --units the letters u and U, which may
+// begin "uses", and within a uses clause every identifier character and the
+// semicolon that ends it.
+constexpr uint8_t StopsText = 1, StopsU = 2, StopsInUses = 4;
+
+constexpr std::array<uint8_t, 256> MakeTextStops() {
+  std::array<uint8_t, 256> stops{};
+  for (uint8_t c : {'\'', '{', '('}) stops[c] |= StopsText;
+  stops['u'] |= StopsU;
+  stops['U'] |= StopsU;
+  for (int c = 'A'; c <= 'Z'; ++c) stops[c] = stops[c + 32] = stops[c] | StopsInUses;
+  for (int c = '0'; c <= '9'; ++c) stops[c] = StopsInUses;
+  stops['_'] |= StopsInUses;
+  stops[';'] |= StopsInUses;
+  return stops;
+}
+constexpr std::array<uint8_t, 256> TextStops = MakeTextStops();
+
+inline bool FinderIdentChar(unsigned char c) {
+  return IdentClasses[c] & IdentCharBit;
+}
+
+// The first byte from `j` on (before `limit`) that stops ordinary text:
+// ' { ( and, with `u`, the letters u and U; `limit` when there is none.
+// Where the processor has SSE2, sixteen bytes at a time, and there only the
+// stops that change something: a ( before a * or a line end (the state
+// after a ( goes on over line ends, so a * at the next line's start still
+// opens a comment), a u before "ses" (in any case); the others go on as
+// ordinary text all the same.
+inline size_t SkipText(const unsigned char* p, size_t j, size_t limit, bool u) {
+#if defined(__x86_64__)
+  const __m128i quote = _mm_set1_epi8('\''), brace = _mm_set1_epi8('{'), paren = _mm_set1_epi8('(');
+  const __m128i star = _mm_set1_epi8('*'), small = _mm_set1_epi8(0x20);
+  const __m128i cr = _mm_set1_epi8(13), lf = _mm_set1_epi8(10);
+  const __m128i letterU = _mm_set1_epi8('u'), letterS = _mm_set1_epi8('s');
+  const __m128i letterE = _mm_set1_epi8('e');
+  // Each group reads three bytes behind it.
+  for (; j + 19 <= limit; j += 16) {
+    auto at = [&](size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)); };
+    const __m128i v = at(j), next = at(j + 1);
+    __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, brace)),
+        _mm_and_si128(
+            _mm_cmpeq_epi8(v, paren),
+            _mm_or_si128(_mm_cmpeq_epi8(next, star),
+                         _mm_or_si128(_mm_cmpeq_epi8(next, cr), _mm_cmpeq_epi8(next, lf)))));
+    if (u) {
+      const __m128i uses =
+          _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v, small), letterU),
+                                      _mm_cmpeq_epi8(_mm_or_si128(next, small), letterS)),
+                        _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at(j + 2), small), letterE),
+                                      _mm_cmpeq_epi8(_mm_or_si128(at(j + 3), small), letterS)));
+      hits = _mm_or_si128(hits, uses);
+    }
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask) return j + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  const uint8_t stops = u ? StopsText | StopsU : StopsText;
+  while (j < limit && !(TextStops[p[j]] & stops)) ++j;
+  return j;
+}
+
+// The first of `what` in [from, to), or `to`.
+inline size_t FindByte(const unsigned char* p, size_t from, size_t to, unsigned char what) {
+  const void* found = std::memchr(p + from, what, to - from);
+  return found ? static_cast<size_t>(static_cast<const unsigned char*>(found) - p) : to;
+}
+
 // Directive stages in a comment: the comment opened, "$" read, "I" read,
 // the blanks behind it, the name.
 enum : uint8_t { NoDirective, Opened, Dollar, Letter, Blanks, Name };
@@ -107,16 +185,84 @@ void ProgramFinder::DirectiveByte(unsigned char c) {
   }
 }
 
+// True when the letter at `i` begins an identifier (as the scanner reads
+// them): no identifier character stands before it, or only digits do.
+bool ProgramFinder::StartsIdentifier(const unsigned char* p, size_t i) const {
+  while (i > 0) {
+    const uint8_t before = IdentClasses[p[i - 1]];
+    if (!(before & IdentCharBit)) return true;
+    if (!(before & IdentDigitBit)) return false;
+    --i;
+  }
+  return run_ != RunIdentifier;
+}
+
+// What the bytes up to `end` leave behind them: an identifier, a run of
+// digits, or neither.
+void ProgramFinder::NoteRun(const unsigned char* p, size_t end) {
+  size_t i = end;
+  while (i > 0 && (IdentClasses[p[i - 1]] & IdentCharBit)) {
+    if (!(IdentClasses[p[i - 1]] & IdentDigitBit)) {
+      run_ = RunIdentifier;
+      return;
+    }
+    --i;
+  }
+  if (i > 0)
+    run_ = i == end ? RunNone : RunDigits;
+  else if (end > 0 && run_ != RunIdentifier)
+    run_ = RunDigits;
+}
+
 size_t ProgramFinder::Feed(const unsigned char* p, size_t count) {
   atCut_ = false;
+  // Nothing after a 26 is read.
+  const size_t limit = FindByte(p, 0, count, Console::EofChar);
   if (!includes_ && !units_) {
-    // Nothing to look for: only the end of the text matters.
-    const void* eof = std::memchr(p, Console::EofChar, count);
-    if (!eof) return count;
-    ended_ = true;
-    return static_cast<size_t>(static_cast<const unsigned char*>(eof) - p);
+    ended_ = limit < count;
+    return limit;
   }
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < limit; ++i) {
+    if (pending_.empty() && directive_ == NoDirective) {
+      // The bytes that change nothing, passed over in a run.
+      size_t j = i;
+      switch (state_) {
+        case ScanText:
+          if (units_ && inUses_) {
+            while (j < limit && !(TextStops[p[j]] & (StopsText | StopsInUses))) ++j;
+          } else {
+            j = SkipText(p, j, limit, units_);
+          }
+          break;
+        case ScanIdent: {
+          while (j < limit && FinderIdentChar(p[j])) ++j;
+          if (word_.size() < MaxNameLength)
+            word_.append(reinterpret_cast<const char*>(p + i),
+                         std::min(j - i, MaxNameLength - word_.size()));
+          break;
+        }
+        case ScanString:
+          j = FindByte(p, i, limit, '\'');
+          break;
+        case ScanBraceComment:
+          j = FindByte(p, i, limit, '}');
+          break;
+        case ScanParenComment:
+          j = FindByte(p, i, limit, '*');
+          break;
+        default:
+          break;
+      }
+      if (j > i) {
+        // As the bytes one at a time would leave it: a line has ended
+        // behind a CR or a LF, and a LF may still belong to a CR.
+        const unsigned char last = p[j - 1];
+        lineEnded_ = last == 13 || last == 10;
+        afterReturn_ = last == 13;
+        i = j;
+        if (i == limit) break;
+      }
+    }
     const unsigned char c = p[i];
     if (lineEnded_) {
       if (afterReturn_ && c == 10) {
@@ -126,13 +272,10 @@ size_t ProgramFinder::Feed(const unsigned char* p, size_t count) {
       }
       if (!pending_.empty()) {
         atCut_ = true;
+        run_ = RunNone;
         return i;
       }
       lineEnded_ = afterReturn_ = false;
-    }
-    if (c == Console::EofChar) {
-      ended_ = true;
-      return i;
     }
     if (c == 13 || c == 10) {
       if (state_ == ScanIdent) {
@@ -146,7 +289,7 @@ size_t ProgramFinder::Feed(const unsigned char* p, size_t count) {
       continue;
     }
     if (state_ == ScanIdent) {
-      if (IsIdentChar(c)) {
+      if (FinderIdentChar(c)) {
         if (word_.size() < MaxNameLength) word_ += static_cast<char>(c);
         continue;
       }
@@ -160,9 +303,6 @@ size_t ProgramFinder::Feed(const unsigned char* p, size_t count) {
           state_ = ScanParenComment;
           parenComment_ = true;
           directive_ = includes_ ? Opened : NoDirective;
-        } else if (units_ && IsIdentStart(c)) {
-          state_ = ScanIdent;
-          word_.assign(1, static_cast<char>(c));
         } else if (c == '\'') {
           state_ = ScanString;
         } else if (c == '{') {
@@ -174,6 +314,13 @@ size_t ProgramFinder::Feed(const unsigned char* p, size_t count) {
         } else {
           state_ = ScanText;
           if (c == ';') inUses_ = false;
+          // Only identifiers that may be "uses", or the names of a uses
+          // clause, are read.
+          if (units_ && (IdentClasses[c] & IdentStartBit) && (inUses_ || c == 'u' || c == 'U') &&
+              StartsIdentifier(p, i)) {
+            state_ = ScanIdent;
+            word_.assign(1, static_cast<char>(c));
+          }
         }
         break;
       case ScanString:
@@ -195,6 +342,11 @@ size_t ProgramFinder::Feed(const unsigned char* p, size_t count) {
         break;
     }
   }
+  if (limit < count) {
+    ended_ = true;
+    return limit;
+  }
+  NoteRun(p, count);
   return count;
 }
 
@@ -229,6 +381,21 @@ std::string ComposedFileName(std::string_view written) {
   return name;
 }
 
+std::string TypedFileName(std::string_view written) {
+  std::string name(written);
+  const size_t separator = name.find_last_of("\\/");
+  const size_t partStart = separator == std::string::npos ? 0 : separator + 1;
+  if (name.find('.', partStart) == std::string::npos) {
+    // In small letters behind a name written in small letters only.
+    const std::string_view part = std::string_view(name).substr(partStart);
+    const bool small =
+        std::any_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+        std::none_of(part.begin(), part.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    name += small ? ".pas" : SourceDefaultExt;
+  }
+  return name;
+}
+
 std::string FolderOf(std::string_view name) {
   const size_t separator = name.find_last_of("\\/");
   return separator == std::string_view::npos ? std::string()
@@ -252,7 +419,8 @@ struct Frame {
   Console::TextFile* file = nullptr;
   std::unique_ptr<Console::TextFile> owned;
   ProgramFinder finder;
-  std::string shown;         // its name in marks, headers and messages
+  std::string path;          // its name as opened
+  std::string shown;         // its DOS name (upper-cased), in marks, headers and messages
   uint32_t firstLine = 0;    // the listing's number of the line before its first
   uint32_t inserted = 0;     // the listing's lines of the files included so far
   uint8_t state = ScanText;  // the scanner's state behind the directive's line
@@ -302,9 +470,8 @@ class Walk {
   Walk(ScanCursor& cursor, Pager* pager, const RunOptions& options)
       : cursor_(cursor), pager_(pager), options_(options) {}
 
-  // Lists the file `file` (open) under the name `shown`, with the files it
-  // includes.
-  void List(Console::TextFile& file, const std::string& shown);
+  // Lists the file `file`, opened as `path`, with the files it includes.
+  void List(Console::TextFile& file, const std::string& path);
 
   // The units named so far, in their order, each once.
   std::vector<std::string> units;
@@ -326,7 +493,7 @@ class Walk {
   Pager* pager_;
   const RunOptions& options_;
   std::vector<std::unique_ptr<Frame>> stack_;
-  std::set<std::string> noted_;  // the include names noted as typed
+  std::unordered_set<std::string> unitKeys_;  // the units' names, upper-cased
 };
 
 void Walk::Mark(const std::string& text) {
@@ -339,16 +506,15 @@ void Walk::Mark(const std::string& text) {
 
 void Walk::NoteUnits(Frame& frame) {
   for (std::string& name : frame.finder.TakeUnits()) {
-    bool known = false;
-    for (const std::string& unit : units) known = known || SameIgnoringCase(unit, name);
-    if (!known) units.push_back(std::move(name));
+    if (unitKeys_.insert(Upper(name)).second) units.push_back(std::move(name));
   }
 }
 
-void Walk::List(Console::TextFile& file, const std::string& shown) {
+void Walk::List(Console::TextFile& file, const std::string& path) {
   auto frame = std::make_unique<Frame>(options_.include, options_.units);
   frame->file = &file;
-  frame->shown = shown;
+  frame->path = path;
+  frame->shown = Upper(path);
   frame->identity = Console::TextIdentity(file);
   frame->firstLine = cursor_.line;
   stack_.push_back(std::move(frame));
@@ -405,30 +571,31 @@ void Walk::Include(const std::string& written) {
   if (stack_.size() > MaxIncludeDepth)
     AbortInclude(name, "nested deeper than " + std::to_string(MaxIncludeDepth), from.shown, line);
   // In the including file's folder, then the main source's, then -I's.
-  // Looked up as typed first, as the command line's names are.
-  if (noted_.insert(written).second) Console::NoteTypedName(written);
+  // As written first: each place is looked up as written, then
+  // upper-cased, then ignoring case (files.h).
+  const std::string typed = TypedFileName(written);
   std::vector<std::string> places;
-  if (IsAbsolute(name)) {
-    places.push_back(name);
+  if (IsAbsolute(typed)) {
+    places.push_back(typed);
   } else {
-    places.push_back(FolderOf(from.shown) + name);
-    places.push_back(FolderOf(stack_.front()->shown) + name);
-    for (const std::string& folder : options_.includeDirs)
-      places.push_back(Joined(Upper(folder), name));
+    places.push_back(FolderOf(from.path) + typed);
+    places.push_back(FolderOf(stack_.front()->path) + typed);
+    for (const std::string& folder : options_.includeDirs) places.push_back(Joined(folder, typed));
   }
   auto file = std::make_unique<Console::TextFile>();
-  std::string shown;
+  std::string path;
   for (size_t i = 0; i < places.size(); ++i) {
     if (i > 0 && places[i] == places[i - 1]) continue;
     *file = Console::TextFile{};
     const uint16_t status = Console::TextOpenRead(*file, places[i]);
     if (status == 0) {
-      shown = places[i];
+      path = places[i];
       break;
     }
     if (status != Console::IoFileNotFound && status != Console::IoPathNotFound) AbortIo(*file);
   }
-  if (shown.empty()) AbortInclude(name, "not found", from.shown, line);
+  if (path.empty()) AbortInclude(name, "not found", from.shown, line);
+  const std::string shown = Upper(path);
   const FileKey key{Console::TextIdentity(*file), shown};
   for (const auto& frame : stack_)
     if (key.Is(FileKey{frame->identity, frame->shown})) {
@@ -440,6 +607,7 @@ void Walk::Include(const std::string& written) {
   auto frame = std::make_unique<Frame>(options_.include, options_.units);
   frame->owned = std::move(file);
   frame->file = frame->owned.get();
+  frame->path = path;
   frame->shown = shown;
   frame->identity = key.identity;
   frame->firstLine = cursor_.line;
@@ -455,19 +623,18 @@ void ShowPageProgress(const ScanCursor& cursor) {
 }
 
 // Looks up the unit `name` as NAME.PAS in the main source's folder, then in
-// -U's folders; true with `file` open and `shown` its name.
+// -U's folders (each as written, then upper-cased, then ignoring case); true
+// with `file` open and `path` the name it was opened by.
 bool FindUnit(const std::string& name, const RunOptions& options, Console::TextFile& file,
-              std::string& shown) {
-  const std::string fileName = ComposedFileName(name);
+              std::string& path) {
+  const std::string fileName = TypedFileName(name);
   std::vector<std::string> places{FolderOf(SourceName) + fileName};
-  for (const std::string& folder : options.unitDirs)
-    places.push_back(Joined(Upper(folder), fileName));
-  Console::NoteTypedName(name);
+  for (const std::string& folder : options.unitDirs) places.push_back(Joined(folder, fileName));
   for (const std::string& place : places) {
     file = Console::TextFile{};
     const uint16_t status = Console::TextOpenRead(file, place);
     if (status == 0) {
-      shown = place;
+      path = place;
       return true;
     }
     if (status != Console::IoFileNotFound && status != Console::IoPathNotFound) AbortIo(file);
@@ -488,9 +655,6 @@ ListingResult ProgramListingPhase(ListingOut& out, Pager* pager) {
   StartScan(cursor, 1);
   if (Console::ConsoleIsTerminal()) cursor.onNewPage = ShowPageProgress;
 
-  // The folders as typed, once.
-  for (const std::string& folder : options.includeDirs) Console::NoteTypedName(folder);
-  for (const std::string& folder : options.unitDirs) Console::NoteTypedName(folder);
   Walk walk(cursor, pager, options);
   walk.List(Source, SourceName);
   uint8_t endState = cursor.state;
@@ -501,8 +665,8 @@ ListingResult ProgramListingPhase(ListingOut& out, Pager* pager) {
     for (size_t i = 0; i < walk.units.size(); ++i) {
       const std::string name = walk.units[i];
       Console::TextFile file;
-      std::string shown;
-      if (IsStandardUnit(name) || !FindUnit(name, options, file, shown)) {
+      std::string path;
+      if (IsStandardUnit(name) || !FindUnit(name, options, file, path)) {
         if (Console::CursorColumn() != 1) ConWrite('\r');
         Console::ConWriteNamed("Unit left out: ", name,
                                IsStandardUnit(name) ? " (standard)" : " (not found)");
@@ -510,6 +674,7 @@ ListingResult ProgramListingPhase(ListingOut& out, Pager* pager) {
         ConEndLine();
         continue;
       }
+      const std::string shown = Upper(path);
       const FileKey key{Console::TextIdentity(file), shown};
       bool seen = false;
       for (const FileKey& other : listed) seen = seen || key.Is(other);
@@ -523,7 +688,7 @@ ListingResult ProgramListingPhase(ListingOut& out, Pager* pager) {
       WriteBytes(*cursor.out, reinterpret_cast<const unsigned char*>(mark.data()), mark.size());
       WriteLineEnd(*cursor.out);
       cursor.state = ScanText;
-      walk.List(file, shown);
+      walk.List(file, path);
       Console::TextClose(file);
     }
   }

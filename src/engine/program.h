@@ -54,6 +54,8 @@ class ProgramFinder {
  private:
   void EndWord();
   void DirectiveByte(unsigned char c);
+  bool StartsIdentifier(const unsigned char* p, size_t i) const;
+  void NoteRun(const unsigned char* p, size_t end);
 
   bool includes_, units_;
   uint8_t state_ = 0;         // the scanner's states (scanner.h), ScanIdent for a word
@@ -62,6 +64,8 @@ class ProgramFinder {
   bool atCut_ = false;        // stopped at a line start with includes waiting
   bool ended_ = false;
   bool inUses_ = false;
+  // What the bytes before the span left: an identifier, digits, neither.
+  enum : uint8_t { RunNone, RunIdentifier, RunDigits } run_ = RunNone;
   std::string word_;
   size_t wordLength_ = 0;
   // The directive being read in a comment: its stage and name.
@@ -75,6 +79,13 @@ class ProgramFinder {
 // A name of a file the walk looks up, composed as the command line's names
 // are: upper-cased (a to z), ".PAS" behind a last part without extension.
 std::string ComposedFileName(std::string_view written);
+
+// The name a file is looked up by: as written, with the default extension
+// behind a last part without one (".pas" behind a part written in small
+// letters only, else ".PAS"). The file system takes it as written first,
+// then upper-cased, then ignoring case (console/files.h), as it does the
+// command line's names.
+std::string TypedFileName(std::string_view written);
 
 // The folder part of a DOS name (up to its last slash or backslash, which it
 // keeps); empty for a name without one.

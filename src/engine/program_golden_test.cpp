@@ -9,13 +9,13 @@
 // --pages are the run's own: they read as "<STAMP>" in both listings.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/golden_cases.h"
 #include "support/run_qrf.h"
 
 namespace {
@@ -25,18 +25,7 @@ using QrfTest::RunQrf;
 using QrfTest::ScratchDir;
 
 std::vector<std::string> ProgramCases() {
-  std::vector<std::string> names;
-  std::stringstream list(QRF_PROGRAM_CASES);
-  for (std::string name; std::getline(list, name, ',');)
-    if (!name.empty()) names.push_back(name);
-  return names;
-}
-
-std::string TestNameOf(const testing::TestParamInfo<std::string>& info) {
-  std::string name = info.param;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
+  return QrfTest::CaseFolders(QRF_PROGRAM_CASES);
 }
 
 std::string CaseFolder(const std::string& name) {
@@ -101,7 +90,8 @@ TEST_P(ProgramCase, MatchesItsExpectedRun) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, ProgramCase, testing::ValuesIn(ProgramCases()), TestNameOf);
+INSTANTIATE_TEST_SUITE_P(Golden, ProgramCase, testing::ValuesIn(ProgramCases()),
+                         QrfTest::CaseTestName);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ struct FinderCase {
   std::vector<std::string> units;
 };
 
+// A case is named by its text, so that its test's name says what it reads.
+void PrintTo(const FinderCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.text);
+}
+
 class Finder : public testing::TestWithParam<FinderCase> {};
 
 TEST_P(Finder, FindsIncludesAndUnitsInAnySpans) {
@@ -73,7 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {"Crt", "Dos", "Utils"}},
         FinderCase{"unit U; interface USES A; implementation uses B, C;", {}, {"A", "B", "C"}},
-        FinderCase{"{uses X;} 'uses Y;' (* uses Z; *) Uses W;", {}, {"W"}}));
+        FinderCase{"{uses X;} 'uses Y;' (* uses Z; *) Uses W;", {}, {"W"}},
+        // "uses" is a word of its own, as the scanner reads words: behind
+        // digits alone it begins one, inside another word it does not.
+        FinderCase{"Menu uses C; a1uses D; Xuses E; 1uses F; _uses G;", {}, {"C", "F"}},
+        FinderCase{"uses\r\n  Alpha1,\r\n  B_2 ;\r\nuses uses;", {}, {"Alpha1", "B_2", "uses"}}));
 
 TEST(ProgramNames, ComposeAsTheCommandLineDoes) {
   EXPECT_EQ(Qrf::ComposedFileName("defs"), "DEFS.PAS");
@@ -85,6 +95,48 @@ TEST(ProgramNames, ComposeAsTheCommandLineDoes) {
   EXPECT_TRUE(Qrf::IsStandardUnit("crt"));
   EXPECT_TRUE(Qrf::IsStandardUnit("Graph3"));
   EXPECT_FALSE(Qrf::IsStandardUnit("Utils"));
+}
+
+}  // namespace
+
+namespace {
+
+// Long runs of text, comments and strings, passed over sixteen bytes at a
+// time, with what matters at every place of a group of sixteen.
+TEST(Finder, FindsWhatStandsAnywhereInLongRuns) {
+  for (size_t pad = 0; pad < 40; ++pad) {
+    SCOPED_TRACE(pad);
+    const std::string filler = std::string(pad, 'x') + " := 12 + 3; ";
+    const std::string text = filler + filler + "{ " + filler + "} '" + filler + "' " + filler +
+                             "uses Alpha" + filler + ";" + filler + "(*" + filler + "*)" + filler +
+                             "{$I name.inc}" + filler + "\r\n" + filler + "uses Beta;";
+    const Found found = FindIn(text, 1000);
+    const size_t cut = text.find("\r\n") + 2;
+    EXPECT_EQ(found.includes, std::vector<std::string>{"name.inc@" + std::to_string(cut)});
+    std::vector<std::string> units = {"Alpha" + std::string(pad, 'x')};
+    if (pad == 0) units = {"Alpha"};
+    units.push_back("Beta");
+    EXPECT_EQ(found.units, units);
+    EXPECT_EQ(FindIn(text, 1).units, units);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A ( at a line's end opens a comment with the * at the next line's start,
+// as the scanner reads it, however far the text runs before it.
+TEST(Finder, AParenAtALinesEndOpensACommentWithTheStarOfTheNext) {
+  for (const char* ends : {"\r\n", "\n", "\r", "\r\n\r\n"}) {
+    const std::string text = std::string(40, 'x') + " (" + ends + "*$I a.inc*) {$I b.inc}" +
+                             std::string(40, 'y') + " *)\r\n{$I c.inc}\r\n";
+    const Found found = FindIn(text, 1000);
+    ASSERT_EQ(found.includes.size(), 3u) << text;
+    EXPECT_EQ(found.includes[0].substr(0, 6), "a.inc@");
+    EXPECT_EQ(found.includes[1].substr(0, 6), "b.inc@");
+    EXPECT_EQ(found.includes[2].substr(0, 6), "c.inc@");
+  }
 }
 
 }  // namespace

@@ -9,21 +9,14 @@
 #endif
 
 #include "console/processors.h"
+#include "engine/identchars.h"
 #include "engine/runstate.h"
 
 namespace Qrf {
 namespace {
 
-constexpr uint8_t StartBit = 1, CharBit = 2, DigitBit = 4;
-
-constexpr std::array<uint8_t, 256> MakeClasses() {
-  std::array<uint8_t, 256> classes{};
-  for (int c = 'A'; c <= 'Z'; ++c) classes[c] = classes[c + 32] = StartBit | CharBit;
-  classes['_'] = StartBit | CharBit;
-  for (int c = '0'; c <= '9'; ++c) classes[c] = CharBit | DigitBit;
-  return classes;
-}
-constexpr std::array<uint8_t, 256> Classes = MakeClasses();
+constexpr uint8_t StartBit = IdentStartBit, CharBit = IdentCharBit, DigitBit = IdentDigitBit;
+constexpr const std::array<uint8_t, 256>& Classes = IdentClasses;
 
 inline bool IsLineEnd(unsigned char c) {
   return c == 13 || c == 10 || c == Console::EofChar;

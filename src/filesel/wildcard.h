@@ -20,7 +20,7 @@ namespace Qrf {
 // its extension composed).
 bool WildcardMatches(std::string_view pattern, std::string_view name);
 
-// The specification as composed: folder, pattern and extension, upper-cased
+// The wildcard name as composed: folder, pattern and extension, upper-cased
 // ("src/*" is "SRC/*.PAS"): the name a "not found" names.
 std::string ComposedSpecification(const std::string& spec);
 

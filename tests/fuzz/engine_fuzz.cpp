@@ -38,6 +38,7 @@
 #include "console/con.h"
 #include "console/display.h"
 #include "console/files.h"
+#include "console/process.h"
 #include "console/textfile.h"
 #include "engine/cmdline.h"
 #include "engine/job.h"
@@ -299,12 +300,16 @@ void DirectiveAt(const std::string& line, size_t at, char closer, std::vector<st
   if (end > i) found.push_back(line.substr(i, std::min<size_t>(end - i, 255)));
 }
 
-std::string ModelName(const std::string& written) {
-  std::string name = Upper(written);
-  const size_t slash = name.find_last_of("\\/");
-  if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
-    name += ".PAS";
-  return name;
+// The name as written with its default extension (".pas" behind a last
+// part in small letters only), and as the DOS name it shows.
+std::string ModelTyped(const std::string& written) {
+  const size_t slash = written.find_last_of("\\/");
+  const std::string part = written.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (part.find('.') != std::string::npos) return written;
+  const bool small =
+      std::any_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+      std::none_of(part.begin(), part.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  return written + (small ? ".pas" : ".PAS");
 }
 
 std::string ModelFolder(const std::string& name) {
@@ -312,10 +317,12 @@ std::string ModelFolder(const std::string& name) {
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
+// Lists the file `path` of `files` (the memory files take names exactly as
+// written) into `model`; `stack` holds the paths being listed.
 void ExpandModel(const std::map<std::string, std::string, std::less<>>& files,
-                 const std::string& name, std::vector<std::string>& stack, IncludeModel& model) {
-  stack.push_back(name);
-  const std::vector<std::string> lines = QrfTest::PlainSourceLines(files.at(name));
+                 const std::string& path, std::vector<std::string>& stack, IncludeModel& model) {
+  stack.push_back(path);
+  const std::vector<std::string> lines = QrfTest::PlainSourceLines(files.at(path));
   int state = 0;  // as the plain listing's states
   for (const std::string& line : lines) {
     model.rows.emplace_back(line, false);
@@ -350,24 +357,26 @@ void ExpandModel(const std::map<std::string, std::string, std::less<>>& files,
     if (state == 1) state = 0;
     for (const std::string& written : found) {
       if (state != 0) model.plainApplies = false;
-      const std::string composed = ModelName(written);
+      const std::string typed = ModelTyped(written);
       if (stack.size() > Qrf::MaxIncludeDepth) {
         model.fails = true;
         return;
       }
-      std::string shown;
-      const bool absolute = composed[0] == '/' || composed[0] == '\\';
-      for (const std::string& place : {absolute ? composed : ModelFolder(name) + composed,
-                                       absolute ? composed : ModelFolder(stack.front()) + composed})
-        if (shown.empty() && files.count(place)) shown = place;
-      if (shown.empty() || std::find(stack.begin(), stack.end(), shown) != stack.end()) {
+      std::string found;
+      const bool absolute = typed[0] == '/' || typed[0] == '\\';
+      for (const std::string& place : {absolute ? typed : ModelFolder(path) + typed,
+                                       absolute ? typed : ModelFolder(stack.front()) + typed})
+        if (found.empty() && files.count(place)) found = place;
+      bool cycle = false;
+      for (const std::string& open : stack) cycle = cycle || Upper(open) == Upper(found);
+      if (found.empty() || cycle) {
         model.fails = true;
         return;
       }
-      model.rows.emplace_back("       --- Include " + shown, true);
-      ExpandModel(files, shown, stack, model);
+      model.rows.emplace_back("       --- Include " + Upper(found), true);
+      ExpandModel(files, found, stack, model);
       if (model.fails) return;
-      model.rows.emplace_back("       --- End of " + shown, true);
+      model.rows.emplace_back("       --- End of " + Upper(found), true);
     }
   }
   if (stack.size() > 1 && state != 0 && state != 1) model.plainApplies = false;
@@ -444,6 +453,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   if (!started) {
     Console::StartConsoleOn(std::make_unique<NoDisplay>());
+    // A run that ends the process (an include the model took for good, a
+    // failed read) is a finding too.
+    Console::SetConsoleHooks({.stop = [] { std::abort(); }});
     started = true;
   }
   const uint8_t shape = data[0], place = data[1];

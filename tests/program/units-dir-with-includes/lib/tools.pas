@@ -1,0 +1,6 @@
+unit Tools;
+interface
+{$I tools.inc}
+implementation
+procedure Run; begin end;
+end.

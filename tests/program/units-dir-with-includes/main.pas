@@ -1,0 +1,4 @@
+program Dirs;
+uses Tools;
+{$I second.inc}
+begin Run end.
