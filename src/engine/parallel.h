@@ -10,6 +10,10 @@
 // begin in, in step, until the runs meet; each chunk is then placed: its
 // start state follows from state 0 at the source's start, its first line
 // number and the place of its listing from sums over the chunks before it.
+// Where the listing is written with positioned writes, the first chunk (a
+// larger share) is listed at once while the others survey the chunks before
+// the last, each of those only counting its line ends where the states run
+// from its last 64 KiB meet by its end; the last chunk is never surveyed.
 // The second pass lists each chunk into its place in the listing (written
 // there with large positioned writes, or into windows of the file mapped
 // into memory where that was measured to pay: console/positioned.h), and
@@ -17,8 +21,11 @@
 // each thread a range of keys: the ranges are sized, then written into their places, and the header
 // and trailer framed around them.
 //
-// The source is read in pieces (never held whole); the listing file is
-// sized first, so a full file system is met before any byte is written.
+// The source is read in pieces (never held whole). The file system's room
+// for the listing is checked before it is written (with positioned writes
+// once the surveys are in, the last chunk's listing counted as its source's
+// size; without the room the listing is emptied again and the run in one
+// thread does the work), and for the report before the report.
 #pragma once
 
 #include <cstdint>
