@@ -5,6 +5,7 @@
 // temporary listing is left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -746,6 +747,38 @@ TEST(PositionedListing, AFileSystemWithoutRoomIsAWriteError) {
   EXPECT_EQ(
       Console::TextWriteAt(listing, 0, reinterpret_cast<const unsigned char*>(bytes.data()), size),
       ENOSPC);
+}
+
+// A run in two threads whose listing the file system has no room for: the
+// room is found short once the chunks are surveyed, some of the listing
+// already written; the run in one thread takes over and its write fails. A
+// write error with the host's reason, the earlier listing kept and nothing
+// left beside it.
+TEST(PositionedListing, ARunWithoutRoomForItsListingKeepsTheEarlierOne) {
+  ScratchDir dir;
+  // More than the 12 MiB from which two threads share a source.
+  if (!QrfTest::WriteRealPascal(dir / "real.pas", 1200)) GTEST_SKIP() << "no Free Pascal sources";
+  struct stat source {};
+  ASSERT_EQ(stat((dir / "real.pas").c_str(), &source), 0);
+  if (source.st_size < (13 << 20)) GTEST_SKIP() << "the Free Pascal sources are too small";
+  QrfTest::SmallFileSystem disk(dir / "disk",
+                                "size=" + std::to_string(source.st_size) + ",mode=755");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  WriteFile(dir / "disk/REAL.QRF", "earlier");
+  // Two processors for the run (it inherits the mask), as on a small machine.
+  cpu_set_t all, two;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&two);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &two), ++taken;
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  const auto run =
+      QrfTest::RunQrf({"real.pas", "disk/real"}, {.directory = dir.Path(), .input = "y"});
+  sched_setaffinity(0, sizeof all, &all);
+  EXPECT_EQ(run.status, 252) << run.output;
+  EXPECT_TRUE(QrfTest::Holds(run.output, "No space left on device.")) << run.output;
+  EXPECT_EQ(ListDir(dir / "disk"), Names{"REAL.QRF"});
+  EXPECT_EQ(ReadFile(dir / "disk/REAL.QRF"), "earlier");
 }
 
 }  // namespace
