@@ -144,10 +144,8 @@ TEST(StopAtTheQuestion, BgThenFgDrawsTheScreenOnce) {
   InDirectory inside(dir.Path());
   VtScreen vt(25, 80);
   PtyProgram shell = QrfTest::InteractiveShell(vt);
-  ASSERT_TRUE(shell.WaitForText("$"));
-  shell.Type(std::string(QRF_BINARY) + " demo\r");
-  ASSERT_TRUE(shell.WaitForText("Overwrite ?"));
-  ASSERT_TRUE(shell.WaitForKeyWait());
+  ASSERT_TRUE(QrfTest::RunToTheQuestion(shell, std::string(QRF_BINARY) + " demo"))
+      << shell.Output();
   const pid_t qrf = ChildOf(shell.Pid());
   ASSERT_GT(qrf, 0);
   // Autowrap goes off where the run starts drawing, and again at each

@@ -360,10 +360,9 @@ TEST(Editor, StoppedAndContinuedItIsDrawnAgainAndEditingGoesOn) {
   InDirectory inside(dir.Path());
   VtScreen vt(25, 80);
   PtyProgram shell = QrfTest::InteractiveShell(vt);
-  ASSERT_TRUE(shell.WaitForText("$"));
-  shell.Type(std::string("echo $$ > SHELL; ") + QRF_BINARY + " demo\r");
-  ASSERT_TRUE(shell.WaitForText("Overwrite ?"));
-  ASSERT_TRUE(shell.WaitForKeyWait());
+  ASSERT_TRUE(
+      QrfTest::RunToTheQuestion(shell, std::string("echo $$ > SHELL; ") + QRF_BINARY + " demo"))
+      << shell.Output();
   shell.Type("nab");
   ASSERT_TRUE(shell.WaitForText("Output Name:[ab"));
   ASSERT_TRUE(shell.WaitForKeyWait());

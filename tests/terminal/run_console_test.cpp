@@ -233,10 +233,8 @@ TEST(RunOnATerminal, StoppedAtThePromptAndContinuedItAsksAgain) {
   InDirectory inside(dir.Path());
   VtScreen vt(25, 80);
   PtyProgram shell = QrfTest::InteractiveShell(vt);
-  ASSERT_TRUE(shell.WaitForText("$"));
-  shell.Type(std::string(QRF_BINARY) + " demo\r");
-  ASSERT_TRUE(shell.WaitForText("Overwrite ?"));
-  ASSERT_TRUE(shell.WaitForKeyWait());
+  ASSERT_TRUE(QrfTest::RunToTheQuestion(shell, std::string(QRF_BINARY) + " demo"))
+      << shell.Output();
   // Ctrl-Z is a key while one is awaited; the stop comes from outside.
   kill(-shell.ForegroundGroup(), SIGTSTP);
   ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.Output();

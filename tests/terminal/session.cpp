@@ -16,6 +16,12 @@ PtyProgram InteractiveShell(VtScreen& vt) {
   return PtyProgram(vt, {"/bin/bash", "--norc", "--noprofile", "-i"});
 }
 
+bool RunToTheQuestion(PtyProgram& shell, const std::string& command) {
+  if (!shell.WaitForText("$")) return false;
+  shell.Type(command + "\r");
+  return shell.WaitForText("Overwrite ?") && shell.WaitForKeyWait();
+}
+
 size_t Occurrences(std::string_view bytes, std::string_view text) {
   size_t count = 0;
   for (size_t at = 0; (at = bytes.find(text, at)) != std::string_view::npos; ++at) ++count;

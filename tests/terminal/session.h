@@ -29,6 +29,11 @@ class DemoFolder : public ScratchDir {
 // the current folder.
 PtyProgram InteractiveShell(VtScreen& vt);
 
+// At the shell's prompt, runs `command` (one that asks the overwrite
+// question) and waits until the question awaits its key. False when the
+// prompt, the question or the key wait never came.
+bool RunToTheQuestion(PtyProgram& shell, const std::string& command);
+
 // How often `text` occurs in `bytes`.
 size_t Occurrences(std::string_view bytes, std::string_view text);
 
