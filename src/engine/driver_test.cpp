@@ -230,7 +230,7 @@ TEST(Run, CtrlBreakEndsARunInThreads) {
   run.EndInput();
   EXPECT_TRUE(QrfTest::WaitForTemporaryListing(dir.Path()))
       << "the temporary listing never appeared";
-  kill(run.Pid(), SIGINT);
+  QrfTest::EndBySignal(run.Pid(), SIGINT);
   const int status = run.Wait();
   const std::string& output = run.Output();
   ASSERT_TRUE(WIFEXITED(status));
@@ -296,7 +296,7 @@ Signalled SignalDuringListing(int signo) {
   EXPECT_GE(writer, 0) << "the run never opened its source: " << run.Output();
   EXPECT_TRUE(QrfTest::WaitForTemporaryListing(dir.Path()))
       << "the temporary listing never appeared";
-  kill(run.Pid(), signo);
+  QrfTest::EndBySignal(run.Pid(), signo);
   result.status = run.Wait();
   close(writer);
   result.output = run.Output();

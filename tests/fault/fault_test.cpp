@@ -209,7 +209,7 @@ void BreakWhenAMegabyteIsWritten(ChildRun& run, const ScratchDir& dir) {
     if (!temporary.empty() && stat(temporary[0].c_str(), &st) == 0 && st.st_size > (1 << 20)) break;
     usleep(1000);
   }
-  kill(run.Pid(), SIGINT);
+  QrfTest::EndBySignal(run.Pid(), SIGINT);
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

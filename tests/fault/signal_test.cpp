@@ -125,14 +125,11 @@ class SignalledRun {
     return QrfTest::WaitForTemporaryListing(dir_.Path());
   }
 
-  void Signal(int signo) {
-    if (channel_ == Channel::Pipe) {
-      kill(piped_->Pid(), signo);
-      return;
-    }
-    const std::string pidFile = dir_ / "PID";
-    kill(static_cast<pid_t>(std::atoi(ReadFile(pidFile).c_str())), signo);
-  }
+  // Sends a signal that the run ignores.
+  void Signal(int signo) { kill(RunPid(), signo); }
+
+  // Sends a signal that ends the run.
+  void EndBySignal(int signo) { QrfTest::EndBySignal(RunPid(), signo); }
 
   // Lets the run go on to its end: the answer, or the source's last line.
   void GoOn() {
@@ -172,6 +169,11 @@ class SignalledRun {
   QrfTest::VtScreen& Vt() { return vt_; }
 
  private:
+  pid_t RunPid() const {
+    if (channel_ == Channel::Pipe) return piped_->Pid();
+    return static_cast<pid_t>(std::atoi(ReadFile(dir_ / "PID").c_str()));
+  }
+
   bool AtPrompt() {
     if (channel_ == Channel::Pipe) return piped_->WaitForOutput(Prompt);
     return terminal_->WaitForText(Prompt.substr(0, Prompt.size() - 1)) &&
@@ -200,8 +202,12 @@ TEST_P(EverySignal, EndsTheRunAsItsKindDemandsAndKeepsEverything) {
   const auto& [row, phase, channel] = GetParam();
   SignalledRun run(phase, channel);
   ASSERT_TRUE(run.ReachPhase()) << run.Output();
-  run.Signal(row.signo);
-  if (row.outcome == Outcome::Ignored) run.GoOn();
+  if (row.outcome == Outcome::Ignored) {
+    run.Signal(row.signo);
+    run.GoOn();
+  } else {
+    run.EndBySignal(row.signo);
+  }
   const int status = run.Wait();
   switch (row.outcome) {
     case Outcome::Break:

@@ -150,6 +150,33 @@ int ExitCode(int waitStatus) {
   return -1;
 }
 
+namespace {
+
+#ifdef __SANITIZE_THREAD__
+constexpr bool UnderThreadSanitizer = true;
+#else
+constexpr bool UnderThreadSanitizer = false;
+#endif
+
+// The process lives: it is neither gone nor a zombie.
+bool Lives(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t nameEnd = stat.rfind(')');
+  return nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] != 'Z';
+}
+
+}  // namespace
+
+void EndBySignal(pid_t pid, int signo) {
+  kill(pid, signo);
+  if (!UnderThreadSanitizer) return;
+  constexpr int LookMs = 10, SendMs = 250;
+  for (int waited = LookMs; waited < ChildRun::Patience && Lives(pid); waited += LookMs) {
+    usleep(LookMs * 1000);
+    if (waited % SendMs == 0) kill(pid, signo);
+  }
+}
+
 std::vector<std::string> TemporaryFiles(const std::string& dir) {
   std::vector<std::string> temporary;
   for (const std::string& name : ListDir(dir))

@@ -58,6 +58,14 @@ class ChildRun {
 // when a signal ended the run, -1 when neither.
 int ExitCode(int waitStatus);
 
+// Sends `signo`, a signal meant to end the process `pid`. Under
+// ThreadSanitizer the signal is sent again every quarter second while the
+// process lives (up to ChildRun::Patience): its runtime holds back a signal
+// that arrives outside one of its intercepted calls until the next such
+// call, and now and then never delivers it at all (seen with GCC 12's, in a
+// program of a dozen lines as in qrf). Elsewhere it is sent once.
+void EndBySignal(pid_t pid, int signo);
+
 // The names in `dir` of temporary listings (".NAME.XXXXXX").
 std::vector<std::string> TemporaryFiles(const std::string& dir);
 

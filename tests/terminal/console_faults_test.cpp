@@ -102,7 +102,7 @@ TEST(StalledTerminal, ABreakStillEndsTheRun) {
     ASSERT_TRUE(CatchesSignal(qrf.Pid(), signo));
     qrf.FillOutput();
     usleep(300000);  // on to a write, which the full terminal holds up
-    qrf.Signal(signo);
+    qrf.EndBySignal(signo);
     EXPECT_EQ(qrf.WaitForExitUnread(), 255) << strsignal(signo);
     // The terminal's settings were given back all the same.
     EXPECT_TRUE(qrf.Settings().c_lflag & ECHO) << strsignal(signo);

@@ -81,7 +81,7 @@ TEST(CursorStyle, AFatalSignalGivesTheStyleBackToo) {
   StyledTerminal terminal(2);
   PtyProgram qrf(terminal.vt, {QRF_BINARY, dir / "demo"});
   ASSERT_TRUE(qrf.WaitForKeyWait());
-  qrf.Signal(SIGSEGV);
+  qrf.EndBySignal(SIGSEGV);
   EXPECT_EQ(qrf.WaitForExit(), 128 + SIGSEGV);
   terminal.ExpectStyleGivenBack();
 }

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/child_run.h"
+
 namespace QrfTest {
 namespace {
 
@@ -142,8 +144,8 @@ pid_t PtyProgram::ForegroundGroup() const {
   return tcgetpgrp(master_);
 }
 
-void PtyProgram::Signal(int signo) const {
-  if (pid_ > 0) kill(pid_, signo);
+void PtyProgram::EndBySignal(int signo) const {
+  if (pid_ > 0) QrfTest::EndBySignal(pid_, signo);
 }
 
 termios PtyProgram::Settings() const {

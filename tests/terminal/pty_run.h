@@ -71,8 +71,8 @@ class PtyProgram {
   pid_t Pid() const { return pid_; }
   // The process group in the terminal's foreground (a shell's job).
   pid_t ForegroundGroup() const;
-  // Sends `signo` to the program.
-  void Signal(int signo) const;
+  // Sends `signo`, a signal that ends the program (QrfTest::EndBySignal).
+  void EndBySignal(int signo) const;
 
   // The terminal's settings now, and as they were before the program ran.
   termios Settings() const;

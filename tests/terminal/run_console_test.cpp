@@ -192,7 +192,7 @@ TEST_P(BreakAtThePrompt, EndsTheRunAndGivesTheTerminalBack) {
   PtyProgram qrf(vt, {QRF_BINARY, "demo"});
   ASSERT_TRUE(qrf.WaitForText("Overwrite ?")) << qrf.Output();
   ASSERT_TRUE(qrf.WaitForKeyWait());
-  qrf.Signal(GetParam());
+  qrf.EndBySignal(GetParam());
   EXPECT_EQ(qrf.WaitForExit(), 255);
   EXPECT_EQ(RowsHolding(vt, DemoQuestion + "^C"), 1) << qrf.Output();
   EXPECT_EQ(QrfTest::ReadFile(dir / "DEMO.QRF"), "earlier");
