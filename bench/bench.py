@@ -411,7 +411,6 @@ def write_report(results, docs, origins, runs, machine, filesystems):
     old = open(path).read() if os.path.exists(path) else ""
     mark = "<!-- bench/program_bench.py: begin -->"
     if mark in old:
-        add("")
         add(old[old.index(mark):].rstrip("\n"))
         add("")
     with open(path, "w") as out:
