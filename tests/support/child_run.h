@@ -62,8 +62,9 @@ int ExitCode(int waitStatus);
 // ThreadSanitizer the signal is sent again every quarter second while the
 // process lives (up to ChildRun::Patience): its runtime holds back a signal
 // that arrives outside one of its intercepted calls until the next such
-// call, and now and then never delivers it at all (seen with GCC 12's, in a
-// program of a dozen lines as in qrf). Elsewhere it is sent once.
+// call, and GCC 12's never delivers about one in a few hundred (in a
+// dozen-line program with a handler and a poll loop as in qrf). Elsewhere
+// the signal is sent once.
 void EndBySignal(pid_t pid, int signo);
 
 // The names in `dir` of temporary listings (".NAME.XXXXXX").
