@@ -323,40 +323,23 @@ void ExpandModel(const std::map<std::string, std::string, std::less<>>& files,
                  const std::string& path, std::vector<std::string>& stack, IncludeModel& model) {
   stack.push_back(path);
   const std::vector<std::string> lines = QrfTest::PlainSourceLines(files.at(path));
-  int state = 0;  // as the plain listing's states
+  QrfTest::PlainState state = QrfTest::PlainText;
   for (const std::string& line : lines) {
     model.rows.emplace_back(line, false);
     model.expanded += line + "\r\n";
     std::vector<std::string> found;
     for (size_t i = 0; i < line.size(); ++i) {
-      const char c = line[i];
-      if (state == 1) {
-        if (IsStart(c) || IsDigit(c)) continue;
-        state = 0;
-      }
-      if (state == 0 || state == 4) {
-        if (state == 4 && c == '*') {
-          state = 5;
-          DirectiveAt(line, i + 1, '*', found);
-        } else if (IsStart(c)) {
-          state = 1;
-        } else {
-          state = c == '\'' ? 2 : c == '{' ? 3 : c == '(' ? 4 : 0;
-          if (c == '{') DirectiveAt(line, i + 1, '}', found);
-        }
-      } else if (state == 2) {
-        state = c == '\'' ? 0 : 2;
-      } else if (state == 3) {
-        state = c == '}' ? 0 : 3;
-      } else if (state == 5) {
-        state = c == '*' ? 6 : 5;
-      } else if (state == 6) {
-        state = c == ')' ? 0 : c == '*' ? 6 : 5;
-      }
+      const QrfTest::PlainState next =
+          QrfTest::PlainStep(state, static_cast<unsigned char>(line[i]));
+      if (next == QrfTest::PlainBrace && state != QrfTest::PlainBrace)
+        DirectiveAt(line, i + 1, '}', found);
+      if (next == QrfTest::PlainParen && state == QrfTest::PlainAfterParen)
+        DirectiveAt(line, i + 1, '*', found);
+      state = next;
     }
-    if (state == 1) state = 0;
+    if (state == QrfTest::PlainIdent) state = QrfTest::PlainText;
     for (const std::string& written : found) {
-      if (state != 0) model.plainApplies = false;
+      if (state != QrfTest::PlainText) model.plainApplies = false;
       const std::string typed = ModelTyped(written);
       if (stack.size() > Qrf::MaxIncludeDepth) {
         model.fails = true;
@@ -379,7 +362,7 @@ void ExpandModel(const std::map<std::string, std::string, std::less<>>& files,
       model.rows.emplace_back("       --- End of " + Upper(found), true);
     }
   }
-  if (stack.size() > 1 && state != 0 && state != 1) model.plainApplies = false;
+  if (stack.size() > 1 && state != QrfTest::PlainText) model.plainApplies = false;
   stack.pop_back();
 }
 

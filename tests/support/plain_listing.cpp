@@ -58,6 +58,31 @@ bool PlainIsReserved(std::string_view identifier) {
   return reserved.count(Upper(identifier.substr(0, 127))) != 0;
 }
 
+PlainState PlainStep(PlainState state, unsigned char c) {
+  if (state == PlainIdent) {
+    if (IsChar(c)) return PlainIdent;
+    state = PlainText;
+  }
+  switch (state) {
+    case PlainText:
+    case PlainAfterParen:
+      if (state == PlainAfterParen && c == '*') return PlainParen;
+      if (IsStart(c)) return PlainIdent;
+      return c == '\''  ? PlainString
+             : c == '{' ? PlainBrace
+             : c == '(' ? PlainAfterParen
+                        : PlainText;
+    case PlainString:
+      return c == '\'' ? PlainText : PlainString;
+    case PlainBrace:
+      return c == '}' ? PlainText : PlainBrace;
+    case PlainParen:
+      return c == '*' ? PlainParenStar : PlainParen;
+    default:  // PlainParenStar
+      return c == ')' ? PlainText : c == '*' ? PlainParenStar : PlainParen;
+  }
+}
+
 PlainListing ListPlainly(std::string_view source) {
   PlainListing model;
   model.lines = PlainSourceLines(source);
@@ -72,9 +97,7 @@ PlainListing ListPlainly(std::string_view source) {
     ++model.occurrences;
   };
 
-  // States: 0 text, 1 identifier, 2 string, 3 brace comment, 4 after "(",
-  // 5 comment opened by "(*", 6 in it right after "*". Kept across lines.
-  int state = 0;
+  PlainState state = PlainText;
   std::string ident;
   for (const std::string& line : model.lines) {
     ++lineNo;
@@ -84,37 +107,17 @@ PlainListing ListPlainly(std::string_view source) {
     model.text += line;
     model.text += "\r\n";
     for (const char ch : line) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (state == 1) {
-        if (IsChar(c)) {
-          ident += ch;
-          continue;
-        }
-        endIdent(ident);
-        state = 0;
+      const PlainState next = PlainStep(state, static_cast<unsigned char>(ch));
+      if (state == PlainIdent && next != PlainIdent) endIdent(ident);
+      if (next == PlainIdent) {
+        if (state != PlainIdent) ident.clear();
+        ident += ch;
       }
-      if (state == 0 || state == 4) {
-        if (state == 4 && c == '*') {
-          state = 5;
-        } else if (IsStart(c)) {
-          state = 1;
-          ident.assign(1, ch);
-        } else {
-          state = c == '\'' ? 2 : c == '{' ? 3 : c == '(' ? 4 : 0;
-        }
-      } else if (state == 2) {
-        state = c == '\'' ? 0 : 2;
-      } else if (state == 3) {
-        state = c == '}' ? 0 : 3;
-      } else if (state == 5) {
-        state = c == '*' ? 6 : 5;
-      } else if (state == 6) {
-        state = c == ')' ? 0 : c == '*' ? 6 : 5;
-      }
+      state = next;
     }
-    if (state == 1) {
+    if (state == PlainIdent) {
       endIdent(ident);
-      state = 0;
+      state = PlainText;
     }
   }
 

@@ -18,6 +18,26 @@ namespace QrfTest {
 // that ends with a line end has no further empty line.
 std::vector<std::string> PlainSourceLines(std::string_view source);
 
+// The states of the plain scanner, kept across lines: text, in an
+// identifier, in a string, in a { comment, right after a "(", in a comment
+// opened by "(*", in it right behind a "*".
+enum PlainState {
+  PlainText,
+  PlainIdent,
+  PlainString,
+  PlainBrace,
+  PlainAfterParen,
+  PlainParen,
+  PlainParenStar
+};
+
+// The state after the character `c` read in `state`. An identifier begins
+// where the state becomes PlainIdent and ends where it leaves it; a {
+// comment opens where it becomes PlainBrace, a (* comment where it goes
+// from PlainAfterParen to PlainParen. A line end ends an identifier (the
+// state goes back to PlainText) and leaves every other state as it is.
+PlainState PlainStep(PlainState state, unsigned char c);
+
 // True for the reserved words of the language, in any mix of cases.
 bool PlainIsReserved(std::string_view identifier);
 
