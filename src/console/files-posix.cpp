@@ -71,27 +71,41 @@ std::string Lookup(const std::string& dir, const std::string& name) {
   return found;
 }
 
+// The components of `word` between its separators, empty ones left out.
+std::vector<std::string_view> Components(std::string_view word) {
+  std::vector<std::string_view> parts;
+  while (!word.empty()) {
+    size_t end = 0;
+    while (end < word.size() && !IsSeparator(word[end])) ++end;
+    if (end > 0) parts.push_back(word.substr(0, end));
+    word.remove_prefix(end < word.size() ? end + 1 : end);
+  }
+  return parts;
+}
+
+// The length of `part`'s stem (before its last full stop) when `component`
+// is that stem, ignoring case, with a full stop and an extension of no
+// full stop behind it; 0 when it is not ("prog" or "prog.pas" as
+// "PROG.QRF").
+size_t StemWithNewExtension(std::string_view component, std::string_view part) {
+  const std::string_view stem = part.substr(0, std::min(part.rfind('.'), part.size()));
+  if (stem.empty() || component.size() <= stem.size() || component[stem.size()] != '.' ||
+      component.find('.', stem.size() + 1) != std::string_view::npos ||
+      !SameIgnoringCase(component.substr(0, stem.size()), stem))
+    return 0;
+  return stem.size();
+}
+
 // True when `component` is spelled as a component of a word that entered
 // the PC unchanged (ignoring the case of ASCII letters), or as such a
-// component's stem before its last full stop with a full stop and an
-// extension behind it: name composition upper-cases ASCII letters and
-// gives a name its default extension, "é" becoming "é.PAS".
+// component's stem with a new extension (StemWithNewExtension): name
+// composition upper-cases ASCII letters and gives a name its default
+// extension, "é" becoming "é.PAS".
 bool FromUnconvertedWord(std::string_view component) {
-  for (std::string_view word : UnconvertedArguments()) {
-    while (!word.empty()) {
-      size_t end = 0;
-      while (end < word.size() && !IsSeparator(word[end])) ++end;
-      const std::string_view part = word.substr(0, end);
-      word.remove_prefix(end < word.size() ? end + 1 : end);
-      if (part.empty()) continue;
-      if (SameIgnoringCase(component, part)) return true;
-      const std::string_view stem = part.substr(0, std::min(part.rfind('.'), part.size()));
-      if (!stem.empty() && component.size() > stem.size() && component[stem.size()] == '.' &&
-          component.find('.', stem.size() + 1) == std::string_view::npos &&
-          SameIgnoringCase(component.substr(0, stem.size()), stem))
+  for (std::string_view word : UnconvertedArguments())
+    for (std::string_view part : Components(word))
+      if (SameIgnoringCase(component, part) || StemWithNewExtension(component, part) != 0)
         return true;
-    }
-  }
   return false;
 }
 
@@ -114,27 +128,19 @@ bool HasUpperCaseLetter(std::string_view text) {
 std::vector<std::string> TypedSpellings(std::string_view component) {
   std::vector<std::string> spellings;
   for (std::string_view word : Typed()) {
-    while (!word.empty()) {
-      size_t end = 0;
-      while (end < word.size() && !IsSeparator(word[end])) ++end;
-      const std::string_view part = word.substr(0, end);
-      word.remove_prefix(end < word.size() ? end + 1 : end);
-      if (part.empty() || part == component) continue;
+    for (std::string_view part : Components(word)) {
+      if (part == component) continue;
       if (SameIgnoringCase(component, part)) {
         spellings.emplace_back(part);
         continue;
       }
-      // The stem typed, the extension new ("prog" or "prog.pas" as the
-      // listing "PROG.QRF").
-      const std::string_view stem = part.substr(0, std::min(part.rfind('.'), part.size()));
-      if (stem.empty() || component.size() <= stem.size() || component[stem.size()] != '.' ||
-          component.find('.', stem.size() + 1) != std::string_view::npos ||
-          !SameIgnoringCase(component.substr(0, stem.size()), stem))
-        continue;
+      const size_t stemLength = StemWithNewExtension(component, part);
+      if (stemLength == 0) continue;
+      const std::string_view stem = part.substr(0, stemLength);
       std::string spelling(stem);
-      spelling.append(component.substr(stem.size()));
+      spelling.append(component.substr(stemLength));
       if (HasLowerCaseLetter(stem) && !HasUpperCaseLetter(stem))
-        for (size_t i = stem.size(); i < spelling.size(); ++i)
+        for (size_t i = stemLength; i < spelling.size(); ++i)
           if (spelling[i] >= 'A' && spelling[i] <= 'Z')
             spelling[i] = static_cast<char>(spelling[i] + 32);
       spellings.push_back(std::move(spelling));
@@ -169,13 +175,7 @@ void ForgetTypedNames() {
 
 std::string HostPathOf(std::string_view dosName) {
   std::string path = !dosName.empty() && IsSeparator(dosName[0]) ? "/" : "";
-  size_t i = 0;
-  while (i < dosName.size()) {
-    size_t end = i;
-    while (end < dosName.size() && !IsSeparator(dosName[end])) ++end;
-    const std::string_view component = dosName.substr(i, end - i);
-    i = end + 1;
-    if (component.empty()) continue;
+  for (const std::string_view component : Components(dosName)) {
     if (component == "." || component == "..") {
       path = Join(path, std::string(component));
       continue;
