@@ -48,11 +48,17 @@ std::string ReportTrailer() {
 // characters, and 16 for the last number's field.
 constexpr size_t EntryLineRoom = 128;
 
-void EntryWriter::Begin(const char* ident, size_t length) {
-  // One blank, then the identifier right-aligned in MaxIdentLen places.
+// The blanks in front of an entry's first number, at most MaxKeyLength + 1,
+// in stores of a fixed size.
+constexpr char FrontBlanks[] = "                                ";
+static_assert(sizeof FrontBlanks - 1 >= MaxKeyLength + 1);
+
+void EntryWriter::Begin(const char ident[MaxKeyLength], size_t length) {
+  // One blank, then the identifier right-aligned in MaxIdentLen places; what
+  // is copied behind it, the numbers overwrite.
   unsigned char* p = Room(out_, EntryLineRoom);
-  std::memset(p, ' ', 1 + MaxIdentLen - length);
-  std::memcpy(p + 1 + MaxIdentLen - length, ident, length);
+  std::memcpy(p, FrontBlanks, sizeof FrontBlanks - 1);
+  std::memcpy(p + 1 + MaxIdentLen - length, ident, MaxKeyLength);
   out_.pos = p + 1 + MaxIdentLen;
   counter_ = 0;
 }
@@ -77,10 +83,11 @@ constexpr PlacesText MakePlacesText() {
 constexpr PlacesText NumberPlaces = MakePlacesText();
 
 void EntryWriter::ContinuationLine() {
-  WriteLineEnd(out_);
-  unsigned char* p = Room(out_, EntryLineRoom);
-  std::memset(p, ' ', MaxIdentLen + 1);
-  out_.pos = p + MaxIdentLen + 1;
+  unsigned char* p = Room(out_, 2 + EntryLineRoom);
+  p[0] = 13;
+  p[1] = 10;
+  std::memcpy(p + 2, FrontBlanks, sizeof FrontBlanks - 1);
+  out_.pos = p + 2 + MaxIdentLen + 1;
   counter_ = 0;
 }
 

@@ -114,7 +114,9 @@ class EntryWriter {
         width_(RefColWidth),
         perLine_(RefsPerLine),
         drop_(width_ <= 8 ? 8 * (8 - width_) : 0) {}
-  void Begin(const char* ident, size_t length);
+  // Begins the entry of `ident`, `length` characters of the MaxKeyLength
+  // that `ident` holds.
+  void Begin(const char ident[MaxKeyLength], size_t length);
   // The line numbers of the key `reader` has been started on.
   void Lines(LineReader& reader);
   void End() { WriteLineEnd(out_); }

@@ -143,7 +143,9 @@ class ReportEntries : public testing::Test {
     StringListing listing;
     Qrf::LineReader reader;
     Qrf::EntryWriter writer(listing.out);
-    writer.Begin(ident.data(), ident.size());
+    char text[Qrf::MaxKeyLength] = {};
+    ident.copy(text, sizeof text);
+    writer.Begin(text, ident.size());
     for (const unsigned char* tail : tails) {
       reader.Start(tail);
       writer.Lines(reader);
