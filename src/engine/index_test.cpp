@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/job.h"
+#include "engine/linestore.h"
 #include "engine/runstate.h"
 
 namespace {
@@ -193,6 +194,41 @@ TEST_F(Index, QueuedOccurrencesAcrossGrowthMatchAModel) {
     for (uint32_t l; reader.Next(l);) lines.push_back(l);
     EXPECT_EQ(lines, expected->second) << expected->first;
     ++expected;
+  }
+}
+
+// A stream's differences come back in order wherever its blocks end: each
+// size of varint, one to five bytes, at every place of the first blocks (so
+// that some run on from one block into the next), with a second stream's
+// blocks beside them in the same arenas, which no write may reach into.
+TEST(LineStore, DifferencesComeBackAcrossBlockEnds) {
+  for (uint32_t delta :
+       {0u, 127u, 128u, 16383u, 16384u, 2097151u, 2097152u, 268435455u, 268435456u, 4294967295u}) {
+    for (int before = 0; before < 100; ++before) {
+      Qrf::LineStore store;
+      unsigned char* tails[2] = {store.NewStream(0x5), store.NewStream(0xA0000)};
+      std::vector<uint32_t> expected[2];
+      uint32_t lines[2] = {0, 0};
+      const auto append = [&](int stream, uint32_t d) {
+        tails[stream] = store.Append(tails[stream], d);
+        lines[stream] += d;
+        expected[stream].push_back(lines[stream]);
+      };
+      for (int i = 0; i < before + 4; ++i) {
+        append(0, i < before || i == before + 3 ? 1 : delta);
+        append(1, i % 2 ? 200 : 3);
+      }
+      for (int stream = 0; stream < 2; ++stream) {
+        ASSERT_NE(tails[stream], nullptr);
+        Qrf::LineReader reader;
+        reader.Start(tails[stream]);
+        EXPECT_EQ(reader.SmallLetters(), stream ? 0xA0000u : 0x5u);
+        std::vector<uint32_t> read;
+        for (uint32_t line; reader.Next(line);) read.push_back(line);
+        EXPECT_EQ(read, expected[stream]) << delta << " after " << before << ", stream " << stream;
+        EXPECT_EQ(Qrf::LineReader::Count(tails[stream]), expected[stream].size());
+      }
+    }
   }
 }
 

@@ -63,6 +63,7 @@ class LineStore {
 
  private:
   unsigned char* AppendSlowly(unsigned char* tail, uint32_t delta);
+  [[gnu::noinline]] unsigned char* AppendAcross(unsigned char* tail, uint32_t delta);
   unsigned char* NewBlock(unsigned cls);
   unsigned char* NewArena();
 
