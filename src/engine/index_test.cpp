@@ -77,6 +77,38 @@ TEST_F(Index, ReservedWordsStayOut) {
   EXPECT_EQ(Qrf::MaxIdentLen, 6);
 }
 
+// The longest key and the reserved words, for identifiers at each edge of
+// the key's words (8, 16 and 20 characters), and the longest reserved word
+// with one or two characters more.
+TEST_F(Index, KeyLengthsAtTheEdgesOfTheKeysWords) {
+  const struct {
+    const char* ident;
+    size_t keyLength;  // 0: a reserved word
+  } cases[] = {
+      {"a", 1},
+      {"abcdefg", 7},
+      {"abcdefgh", 8},
+      {"abcdefghi", 9},
+      {"implementation", 0},
+      {"IMPLEMENTATIONs", 15},
+      {"implementation_2", 16},
+      {"abcdefghijklmnopq", 17},
+      {"abcdefghijklmnopqrs", 19},
+      {"abcdefghijklmnopqrst", 20},
+      {"abcdefghijklmnopqrstu", 20},
+  };
+  for (const auto& c : cases) {
+    Qrf::ResetRunState();
+    Enter(c.ident);
+    const auto entries = IndexEntries();
+    EXPECT_EQ(entries.size(), c.keyLength ? 1u : 0u) << c.ident;
+    EXPECT_EQ(Qrf::MaxIdentLen, c.keyLength) << c.ident;
+    if (entries.size() == 1) {
+      EXPECT_EQ(entries[0].Ident, std::string(c.ident).substr(0, c.keyLength));
+    }
+  }
+}
+
 // Line numbers of every size, repeated and far apart, and a key met often
 // enough to fill its blocks many times over.
 TEST_F(Index, LineNumbersComeBackAsEntered) {
