@@ -37,9 +37,10 @@ inline constexpr size_t IdentReadSlack = 32;
 
 // Every character of the key reaches the top bits that pick the slot: the
 // words beyond the first are multiplied apart, so the three products take
-// no longer than one.
+// no longer than one, and by odd constants that an instruction holds as a
+// 32-bit immediate (sign-extended), which need no register of their own.
 inline uint64_t HashOfKey(uint64_t k0, uint64_t k1, uint32_t k2) {
-  return (k0 ^ (k1 * 0xBF58476D1CE4E5B9ull) ^ (uint64_t{k2} * 0x94D049BB133111EBull)) *
+  return (k0 ^ (k1 * 0xFFFFFFFF9E3779B1ull) ^ (uint64_t{k2} * 0xFFFFFFFF85EBCA77ull)) *
          0x9E3779B97F4A7C15ull;
 }
 
