@@ -106,6 +106,23 @@ bool IdentTable::Grow() {
   return true;
 }
 
+void IdentTable::EnterHalf(Key* half) {
+  for (unsigned n = 0; n < PendingHalf; ++n) {
+    Key& key = half[n];
+    if (key.home) Enter(key);
+    key.home = nullptr;
+  }
+}
+
+// The oldest occurrence that waits is at the next place, in either half.
+void IdentTable::Drain() {
+  for (unsigned n = 0; n < 2 * PendingHalf; ++n) {
+    Key& key = pending_[(pendingNext_ + n) % (2 * PendingHalf)];
+    if (key.home) Enter(key);
+    key.home = nullptr;
+  }
+}
+
 void IdentTable::NewKey(const Key& key) {
   if (failed_) return;
   IdentSlot* home = key.home;

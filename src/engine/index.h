@@ -75,24 +75,17 @@ class IdentTable {
   // way; unless it is one, AddRef enters the occurrence. Lines never
   // decrease from one call to the next.
   //
-  // The occurrence waits in a short queue while its slot is fetched into the
-  // cache, and is entered when the queue comes round to its place again:
-  // Drain enters what waits, and must come before the table is read.
+  // The occurrence waits in a queue of two halves while its slot is fetched
+  // into the cache: each time one half is full, the occurrences of the other
+  // (the older ones) are entered, in one loop outside the scanner's. Drain
+  // enters what waits, and must come before the table is read.
   void EndIdent(const unsigned char* text, size_t length, uint32_t line) {
-    Key& place = pending_[pendingNext_++ % PendingDepth];
-    if (place.home) Enter(place);
-    // Made in its place, and its slot found once the occurrence before it
-    // there is entered (which may have grown the table).
+    Key& place = pending_[pendingNext_ % (2 * PendingHalf)];
     place.home = &slots_[MakeKey(place, text, length, line) >> shift_];
     __builtin_prefetch(place.home);
+    if (++pendingNext_ % PendingHalf == 0) EnterHalf(&pending_[pendingNext_ % (2 * PendingHalf)]);
   }
-  void Drain() {
-    for (unsigned n = 0; n < PendingDepth; ++n) {
-      Key& key = pending_[pendingNext_++ % PendingDepth];
-      if (key.home) Enter(key);
-      key.home = nullptr;
-    }
-  }
+  void Drain();
 
   // True when an allocation failed (with OnNoMemory::Note); the table then
   // ignores every later occurrence.
@@ -163,6 +156,8 @@ class IdentTable {
     }
   }
 
+  // Enters the occurrences that wait in `half` (those of PendingHalf places).
+  [[gnu::noinline]] void EnterHalf(Key* half);
   void NewKey(const Key& key);
   bool Grow();
   void NoMemory();
@@ -178,10 +173,10 @@ class IdentTable {
   bool failed_ = false;
   OnNoMemory onNoMemory_;
   LineStore lines_;  // the keys' line numbers
-  static constexpr unsigned PendingDepth = 16;
-  Key pending_[PendingDepth];
-  // Occurrences queued so far: modulo PendingDepth, the place of the next
-  // one, where the oldest waits.
+  static constexpr unsigned PendingHalf = 32;
+  Key pending_[2 * PendingHalf];
+  // Occurrences queued so far: modulo 2 * PendingHalf, the place of the
+  // next one, where the oldest waits.
   unsigned pendingNext_ = 0;
 };
 

@@ -188,7 +188,8 @@ TEST_F(Index, RandomIdentifiersMatchASortedModel) {
 
 // Occurrences entered straight after each other wait in the table's queue
 // while the table grows and its keys change places; once drained, every
-// line number is there, in order, under the form first written.
+// line number is there, in order, under the form first written. Drained at
+// odd moments too, the queue goes on in order from where it stood.
 TEST_F(Index, QueuedOccurrencesAcrossGrowthMatchAModel) {
   Qrf::IdentTable table;
   std::mt19937 random(11);
@@ -209,6 +210,7 @@ TEST_F(Index, QueuedOccurrencesAcrossGrowthMatchAModel) {
     model[key].push_back(line);
     firstForm.emplace(key, ident);
     line += random() % 3 == 0;
+    if (n % 4999 == 0) table.Drain();
   }
   table.Drain();
   const auto keys = table.SortedKeys();
