@@ -79,13 +79,12 @@ void EndKeptIdent(ScanCursor& c, uint32_t line) {
 // bytes at a time, its CR LF, and the next line's number.
 constexpr size_t LineRoom = 2 + 32;
 
-// Begins the next line at `pos`, which has room for its number: a new page
-// first when the current one is full, then the number. False, with the
-// source ended, when the count is spent. The counts and the position may be
-// the scanner's locals, which stay its own.
+// Counts the next line: a new page first when the current one is full,
+// then the line and its number. False, with the source ended, when the
+// count is spent. The counts and the number may be the scanner's locals,
+// which stay its own; the caller writes the number.
 __attribute__((always_inline)) inline bool BeginLine(ScanCursor& c, uint32_t& line,
-                                                     uint32_t& pageLinesLeft, LineField& field,
-                                                     unsigned char*& pos) {
+                                                     uint32_t& pageLinesLeft, LineField& field) {
   if (line == UINT32_MAX) {
     c.tooManyLines = c.ended = true;
     return false;
@@ -101,16 +100,15 @@ __attribute__((always_inline)) inline bool BeginLine(ScanCursor& c, uint32_t& li
   --pageLinesLeft;
   ++line;
   field.Increment();
-  field.WriteTo(pos);
-  pos += field.length;
   return true;
 }
 
 // Begins the next line of the cursor, its number into the listing.
 inline bool OpenLine(ScanCursor& c) {
   unsigned char* pos = Room(*c.out, 32);
-  if (!BeginLine(c, c.line, c.pageLinesLeft, c.field, pos)) return false;
-  c.out->pos = pos;
+  if (!BeginLine(c, c.line, c.pageLinesLeft, c.field)) return false;
+  c.field.WriteTo(pos);
+  c.out->pos = pos + c.field.length;
   c.lineOpen = true;
   return true;
 }
@@ -294,11 +292,41 @@ void LineField::Set(uint32_t number) {
   const std::string digits = std::to_string(number);
   char text[16];
   std::memset(text, ' ', sizeof text);
+  std::memcpy(text, "\r\n", 2);
   const size_t width = std::max<size_t>(digits.size(), 6);
-  std::memcpy(text + width - digits.size(), digits.data(), digits.size());
+  std::memcpy(text + 2 + width - digits.size(), digits.data(), digits.size());
   length = static_cast<uint8_t>(width + 1);
+  untilCarry = static_cast<uint8_t>(10 - number % 10);
   std::memcpy(&low, text, 8);
   std::memcpy(&high, text + 8, 8);
+  PlaceUnits();
+}
+
+void LineField::Carry() {
+  char text[16];
+  std::memcpy(text, &low, 8);
+  std::memcpy(text + 8, &high, 8);
+  // The field's last digit stands behind the CR LF and the digits before it.
+  int i = length;
+  while (i >= 2 && text[i] == '9') text[i--] = '0';
+  if (i >= 2) {
+    text[i] = text[i] == ' ' ? '1' : static_cast<char>(text[i] + 1);
+  } else {
+    text[2] = '1';
+    text[length + 1] = '0';
+    text[length + 2] = ' ';
+    ++length;
+    PlaceUnits();
+  }
+  untilCarry = 10;
+  std::memcpy(&low, text, 8);
+  std::memcpy(&high, text + 8, 8);
+}
+
+void LineField::PlaceUnits() {
+  const unsigned last = length;  // the last digit's place, behind the CR LF
+  unitLow = last < 8 ? uint64_t{1} << (8 * last) : 0;
+  unitHigh = last < 8 ? 0 : uint64_t{1} << (8 * (last - 8));
 }
 
 void StartScan(ScanCursor& c, uint32_t firstLine) {

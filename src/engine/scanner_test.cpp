@@ -181,7 +181,10 @@ TEST(Scanner, TheNumberFieldHoldsTheNumberAndOneBlankAtEveryWidth) {
   };
   // clang-format off
   const Case cases[] = {
+      {1, "     1 a\r\n     2 b\r\n     3 c\r\n"},
       {8, "     8 a\r\n     9 b\r\n    10 c\r\n"},
+      {10, "    10 a\r\n    11 b\r\n    12 c\r\n"},
+      {1999, "  1999 a\r\n  2000 b\r\n  2001 c\r\n"},
       {98, "    98 a\r\n    99 b\r\n   100 c\r\n"},
       {998, "   998 a\r\n   999 b\r\n  1000 c\r\n"},
       {9998, "  9998 a\r\n  9999 b\r\n 10000 c\r\n"},
