@@ -76,7 +76,9 @@ void EndKeptIdent(ScanCursor& c, uint32_t line) {
 }
 
 // The room a line end asks for behind the line's bytes: the line copied 16
-// bytes at a time, its CR LF, and the next line's number.
+// or 32 bytes at a time (CopyWidth; the last piece partly used: the source
+// has as much readable behind a span), then its CR LF and the next line's
+// number in 16.
 constexpr size_t LineRoom = 2 + 32;
 
 // Counts the next line: a new page first when the current one is full,
@@ -155,6 +157,12 @@ __attribute__((always_inline)) inline GroupBits Classify(const unsigned char* p)
   return b;
 }
 
+// A line's bytes are copied 16 at a time.
+constexpr size_t CopyWidth = 16;
+inline void CopyPiece(unsigned char* to, const unsigned char* from) {
+  std::memcpy(to, from, 16);
+}
+
 #include "engine/scanner_loop.inc"
 
 }  // namespace plain
@@ -196,6 +204,12 @@ __attribute__((always_inline)) inline GroupBits Classify(const unsigned char* p)
     b.closeParen |= is(')');
   }
   return b;
+}
+
+// A line's bytes are copied 16 at a time.
+constexpr size_t CopyWidth = 16;
+inline void CopyPiece(unsigned char* to, const unsigned char* from) {
+  std::memcpy(to, from, 16);
 }
 
 #include "engine/scanner_loop.inc"
@@ -246,6 +260,14 @@ __attribute__((always_inline)) inline GroupBits Classify(const unsigned char* p)
     b.closeParen |= is(')');
   }
   return b;
+}
+
+// A line's bytes are copied 32 at a time, in one register each (a 32-byte
+// memcpy would be two of 16).
+constexpr size_t CopyWidth = 32;
+inline void CopyPiece(unsigned char* to, const unsigned char* from) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
 }
 
 #include "engine/scanner_loop.inc"
