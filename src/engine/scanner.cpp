@@ -31,6 +31,24 @@ struct GroupBits {
   uint64_t quote, openBrace, closeBrace, openParen, star, closeParen;
 };
 
+// The bytes of a group of 64 that ordinary text and its identifiers need,
+// one bit each (the scanner's own classifier; the survey takes GroupBits).
+struct TextBits {
+  uint64_t letter;  // letters and the underscore
+  uint64_t digit;
+  uint64_t stops;      // ' { 13 10 26: where ordinary text always stops
+  uint64_t openParen;  // (
+  uint64_t starOrEnd;  // * 13 10 26: a ( in front of one of these may open a comment
+};
+
+// The masks that ordinary text and its identifiers need, of one group.
+struct TextMasks {
+  uint64_t ident;       // identifier characters (and all beyond the span's end)
+  uint64_t start;       // identifier starts, as in Masks
+  uint64_t afterDigit;  // letters right behind a digit, as in Masks
+  uint64_t text;        // stops in ordinary text, as in Masks
+};
+
 // What the scanner looks for in a group of 64 bytes. Each stop mask holds
 // the line ends and, in the group where the span ends, the bit for its end.
 struct Masks {
@@ -157,6 +175,19 @@ __attribute__((always_inline)) inline GroupBits Classify(const unsigned char* p)
   return b;
 }
 
+inline TextBits ClassifyText(const unsigned char* p) {
+  const GroupBits b = Classify(p);
+  return {b.letter, b.digit, b.quote | b.openBrace | b.lineEnd, b.openParen, b.star | b.lineEnd};
+}
+
+// The bytes `c`, 13, 10 and 26.
+inline uint64_t BitsOfOrLineEnd(const unsigned char* p, unsigned char c) {
+  uint64_t bits = 0;
+  for (int i = 0; i < 64; ++i)
+    if (p[i] == c || IsLineEnd(p[i])) bits |= uint64_t{1} << i;
+  return bits;
+}
+
 // A line's bytes are copied 16 at a time.
 constexpr size_t CopyWidth = 16;
 inline void CopyPiece(unsigned char* to, const unsigned char* from) {
@@ -204,6 +235,52 @@ __attribute__((always_inline)) inline GroupBits Classify(const unsigned char* p)
     b.closeParen |= is(')');
   }
   return b;
+}
+
+// The scanner's own: only what ordinary text needs, in five masks.
+__attribute__((always_inline)) inline TextBits ClassifyText(const unsigned char* p) {
+  TextBits b{};
+  for (int lane = 0; lane < 4; ++lane) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
+    // A range as one signed compare: x - low + 128 is below high - low + 1 - 128.
+    const __m128i fromA = _mm_add_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)),
+                                       _mm_set1_epi8(static_cast<char>(0x80 - 'a')));
+    const __m128i letter = _mm_or_si128(_mm_cmpgt_epi8(_mm_set1_epi8(-128 + 26), fromA),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    const __m128i from0 = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '0')));
+    const __m128i digit = _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 10), from0);
+    const __m128i lineEnd = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(13)), _mm_cmpeq_epi8(v, _mm_set1_epi8(10))),
+        _mm_cmpeq_epi8(v, _mm_set1_epi8(Console::EofChar)));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')), _mm_cmpeq_epi8(v, _mm_set1_epi8('{'))),
+        lineEnd);
+    auto bits = [&](__m128i m) {
+      return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))} << (16 * lane);
+    };
+    b.letter |= bits(letter);
+    b.digit |= bits(digit);
+    b.stops |= bits(stops);
+    b.openParen |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('(')));
+    b.starOrEnd |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('*')), lineEnd));
+  }
+  return b;
+}
+
+// The bytes `c`, 13, 10 and 26.
+__attribute__((always_inline)) inline uint64_t BitsOfOrLineEnd(const unsigned char* p,
+                                                               unsigned char c) {
+  uint64_t bits = 0;
+  for (int lane = 0; lane < 4; ++lane) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
+    const __m128i m =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c))),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8(13))),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(10)),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8(Console::EofChar))));
+    bits |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))} << (16 * lane);
+  }
+  return bits;
 }
 
 // A line's bytes are copied 16 at a time.
@@ -260,6 +337,55 @@ __attribute__((always_inline)) inline GroupBits Classify(const unsigned char* p)
     b.closeParen |= is(')');
   }
   return b;
+}
+
+// The scanner's own: only what ordinary text needs, in five masks.
+__attribute__((always_inline)) inline TextBits ClassifyText(const unsigned char* p) {
+  TextBits b{};
+  for (int lane = 0; lane < 2; ++lane) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
+    // A range as one signed compare: x - low + 128 is below high - low + 1 - 128.
+    const __m256i fromA = _mm256_add_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)),
+                                          _mm256_set1_epi8(static_cast<char>(0x80 - 'a')));
+    const __m256i letter = _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 26), fromA),
+                                           _mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')));
+    const __m256i from0 = _mm256_add_epi8(v, _mm256_set1_epi8(static_cast<char>(0x80 - '0')));
+    const __m256i digit = _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 10), from0);
+    const __m256i lineEnd =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(13)),
+                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(10))),
+                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(Console::EofChar)));
+    const __m256i stops =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\'')),
+                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8('{'))),
+                        lineEnd);
+    const int shift = 32 * lane;
+    auto bits = [&](__m256i m) {
+      return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))} << shift;
+    };
+    b.letter |= bits(letter);
+    b.digit |= bits(digit);
+    b.stops |= bits(stops);
+    b.openParen |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('(')));
+    b.starOrEnd |= bits(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('*')), lineEnd));
+  }
+  return b;
+}
+
+// The bytes `c`, 13, 10 and 26.
+__attribute__((always_inline)) inline uint64_t BitsOfOrLineEnd(const unsigned char* p,
+                                                               unsigned char c) {
+  uint64_t bits = 0;
+  for (int lane = 0; lane < 2; ++lane) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
+    const __m256i m = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(c))),
+                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(13))),
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(10)),
+                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(Console::EofChar))));
+    bits |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))} << (32 * lane);
+  }
+  return bits;
 }
 
 // A line's bytes are copied 32 at a time, in one register each (a 32-byte
