@@ -293,6 +293,97 @@ inline void CopyPiece(unsigned char* to, const unsigned char* from) {
 
 }  // namespace sse2
 
+// The AVX2 classifier's tables: a byte's classes are the bits that both the
+// entry of its low four bits and that of its high four bits hold (a byte of
+// 128 or more has none). Each class is a set of low nibbles times a set of
+// high nibbles; the marks (line ends and the bytes ordinary text stops at)
+// and the identifier characters take a pair of tables each.
+constexpr uint8_t ReturnOrFeedBit = 1, EofBit = 2, QuoteBit = 4, OpenBraceBit = 8, StarBit = 0x20,
+                  OpenParenBit = 0x80;
+constexpr uint8_t TextStopBits = ReturnOrFeedBit | EofBit | QuoteBit | OpenBraceBit;
+constexpr uint8_t StarOrEndBits = StarBit | ReturnOrFeedBit | EofBit;
+// 13 and 10 (low D and A, high 0), 26 (A, 1), ' (7, 2), { (B, 7), * (A, 2), ( (8, 2).
+constexpr std::array<uint8_t, 16> MarkLow = {0,
+                                             0,
+                                             0,
+                                             0,
+                                             0,
+                                             0,
+                                             0,
+                                             QuoteBit,
+                                             OpenParenBit,
+                                             0,
+                                             ReturnOrFeedBit | EofBit | StarBit,
+                                             OpenBraceBit,
+                                             0,
+                                             ReturnOrFeedBit,
+                                             0,
+                                             0};
+constexpr std::array<uint8_t, 16> MarkHigh = {ReturnOrFeedBit,
+                                              EofBit,
+                                              QuoteBit | StarBit | OpenParenBit,
+                                              0,
+                                              0,
+                                              0,
+                                              0,
+                                              OpenBraceBit,
+                                              0,
+                                              0,
+                                              0,
+                                              0,
+                                              0,
+                                              0,
+                                              0,
+                                              0};
+// A-O and a-o (low 1-F, high 4 and 6), P-Z and p-z (0-A, 5 and 7), _ (F, 5),
+// the digits (0-9, 3).
+constexpr uint8_t LettersAToOBit = 1, LettersPToZBit = 2, UnderscoreBit = 4, DigitClassBit = 0x80;
+constexpr uint8_t LetterBits = LettersAToOBit | LettersPToZBit | UnderscoreBit;
+constexpr std::array<uint8_t, 16> IdentLow = [] {
+  std::array<uint8_t, 16> t{};
+  for (int i = 0; i < 16; ++i) {
+    if (i >= 1) t[i] |= LettersAToOBit;
+    if (i <= 10) t[i] |= LettersPToZBit;
+    if (i <= 9) t[i] |= DigitClassBit;
+  }
+  t[15] |= UnderscoreBit;
+  return t;
+}();
+constexpr std::array<uint8_t, 16> IdentHigh = {0,
+                                               0,
+                                               0,
+                                               DigitClassBit,
+                                               LettersAToOBit,
+                                               LettersPToZBit | UnderscoreBit,
+                                               LettersAToOBit,
+                                               LettersPToZBit,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0};
+
+// Every byte's classes from the tables are those the scanner reads it as.
+constexpr bool NibbleTablesHold() {
+  for (int c = 0; c < 256; ++c) {
+    auto classes = [c](const std::array<uint8_t, 16>& low, const std::array<uint8_t, 16>& high) {
+      return c >= 128 ? 0 : low[c & 15] & high[c >> 4];
+    };
+    const int marks = classes(MarkLow, MarkHigh), ident = classes(IdentLow, IdentHigh);
+    const bool lineEnd = c == 13 || c == 10 || c == Console::EofChar;
+    if (((marks & TextStopBits) != 0) != (lineEnd || c == '\'' || c == '{')) return false;
+    if (((marks & StarOrEndBits) != 0) != (lineEnd || c == '*')) return false;
+    if (((marks & OpenParenBit) != 0) != (c == '(')) return false;
+    if (((ident & LetterBits) != 0) != ((Classes[c] & StartBit) != 0)) return false;
+    if (((ident & DigitClassBit) != 0) != ((Classes[c] & DigitBit) != 0)) return false;
+  }
+  return true;
+}
+static_assert(NibbleTablesHold());
+
 // The same loop with AVX2 code throughout, used where the processor has it.
 // GCC compiles it for AVX2 alone; other compilers (clang, in the fuzzing
 // build) keep to SSE2.
@@ -339,36 +430,46 @@ __attribute__((always_inline)) inline GroupBits Classify(const unsigned char* p)
   return b;
 }
 
-// The scanner's own: only what ordinary text needs, in five masks.
+// The scanner's own: only what ordinary text needs, in five masks, from
+// two pairs of nibble tables (NibbleTablesHold).
+__attribute__((always_inline)) inline __m256i TableOf(const std::array<uint8_t, 16>& t) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data())));
+}
+
+// Where the bytes have none of `bits` among their classes.
+__attribute__((always_inline)) inline __m256i Without(__m256i classes, uint8_t bits) {
+  return _mm256_cmpeq_epi8(_mm256_and_si256(classes, _mm256_set1_epi8(static_cast<char>(bits))),
+                           _mm256_setzero_si256());
+}
+
 __attribute__((always_inline)) inline TextBits ClassifyText(const unsigned char* p) {
+  const __m256i markLow = TableOf(MarkLow), markHigh = TableOf(MarkHigh);
+  const __m256i identLow = TableOf(IdentLow), identHigh = TableOf(IdentHigh);
   TextBits b{};
   for (int lane = 0; lane < 2; ++lane) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
-    // A range as one signed compare: x - low + 128 is below high - low + 1 - 128.
-    const __m256i fromA = _mm256_add_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)),
-                                          _mm256_set1_epi8(static_cast<char>(0x80 - 'a')));
-    const __m256i letter = _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 26), fromA),
-                                           _mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')));
-    const __m256i from0 = _mm256_add_epi8(v, _mm256_set1_epi8(static_cast<char>(0x80 - '0')));
-    const __m256i digit = _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 10), from0);
-    const __m256i lineEnd =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(13)),
-                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(10))),
-                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(Console::EofChar)));
-    const __m256i stops =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\'')),
-                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8('{'))),
-                        lineEnd);
+    // A byte's low four bits index the low tables as it stands (a byte of
+    // 128 or more finds 0 there).
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+    const __m256i marks =
+        _mm256_and_si256(_mm256_shuffle_epi8(markLow, v), _mm256_shuffle_epi8(markHigh, high));
+    const __m256i ident =
+        _mm256_and_si256(_mm256_shuffle_epi8(identLow, v), _mm256_shuffle_epi8(identHigh, high));
     const int shift = 32 * lane;
     auto bits = [&](__m256i m) {
       return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))} << shift;
     };
-    b.letter |= bits(letter);
-    b.digit |= bits(digit);
-    b.stops |= bits(stops);
-    b.openParen |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('(')));
-    b.starOrEnd |= bits(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('*')), lineEnd));
+    // The classes in bit 7 are the movemask itself; the others are found
+    // where the bytes have none of them, and turned round below.
+    b.letter |= bits(Without(ident, LetterBits));
+    b.digit |= bits(ident);
+    b.stops |= bits(Without(marks, TextStopBits));
+    b.openParen |= bits(marks);
+    b.starOrEnd |= bits(Without(marks, StarOrEndBits));
   }
+  b.letter = ~b.letter;
+  b.stops = ~b.stops;
+  b.starOrEnd = ~b.starOrEnd;
   return b;
 }
 
