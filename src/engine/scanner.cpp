@@ -43,7 +43,8 @@ struct TextBits {
 
 // The masks that ordinary text and its identifiers need, of one group.
 struct TextMasks {
-  uint64_t ident;       // identifier characters (and all beyond the span's end)
+  uint64_t nonIdent;    // the bytes that end an identifier: neither identifier
+                        // characters nor beyond the span's end
   uint64_t start;       // identifier starts, as in Masks
   uint64_t afterDigit;  // letters right behind a digit, as in Masks
   uint64_t text;        // stops in ordinary text, as in Masks
