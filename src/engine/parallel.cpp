@@ -35,7 +35,7 @@ constexpr uint64_t ThreadShare = 512 * 1024;       // the least source a thread 
 // Where the first chunk is listed while the others are surveyed, each later
 // chunk's share of the source against the first's (the first is listed
 // meanwhile: see ThreadedRun::SurveyWhileListing), in tenths.
-constexpr unsigned LaterShareTenths = 8;
+constexpr unsigned LaterShareTenths = 9;
 
 // The states a line can begin in (never inside an identifier).
 constexpr uint8_t LineStartStates[] = {ScanText,       ScanString,       ScanBraceComment,
@@ -379,13 +379,25 @@ void CountLineEnds(const unsigned char* p, const unsigned char* end, uint64_t& r
   }
 }
 
+// The index of `state` among LineStartStates; StateCount for none.
+size_t LineStartIndex(uint8_t state) {
+  size_t i = 0;
+  while (i < StateCount && LineStartStates[i] != state) ++i;
+  return i;
+}
+
 // A cheaper survey of a chunk that is not the last (so it ends at a line
-// start): its line ends counted, and its end state from a survey of its last
-// stretch alone, where every state a line can begin in leads to the same
-// one by the chunk's end. False (nothing learnt) where a 26 is in the chunk,
-// or the states do not meet: then it takes the whole survey.
+// start): its line ends counted, and its end state found from its end
+// backwards. Stretches of growing size, each ending at a line start where
+// the one after it begins, are surveyed one at a time, and what each does
+// to every state a line can begin in is composed with what the stretches
+// after it do, until every state leads to the same one by the chunk's end;
+// a chunk gone through to its start that way is surveyed whole. Comments of
+// one kind may be closed only megabytes before a chunk's end, so a stretch
+// of fixed size would often tell nothing. False (nothing learnt) where a 26
+// is in the chunk: then it takes the whole survey.
 bool QuickSurvey(Chunk& c, Buffer& buffer, Trouble& trouble) {
-  constexpr uint64_t Stretch = 64 * 1024;
+  constexpr uint64_t FirstStretch = 64 * 1024;
   uint64_t returns = 0, feeds = 0, pairs = 0;
   bool afterReturn = false, eof = false;
   Trouble seen;
@@ -406,26 +418,50 @@ bool QuickSurvey(Chunk& c, Buffer& buffer, Trouble& trouble) {
     trouble = seen;
     return true;
   }
-  const uint64_t from =
-      LineStartFrom(std::max(c.start, c.end - std::min(c.end, Stretch)), c.end, buffer, seen);
-  SurveyCounts counts;
-  if (from < c.end)
-    ReadPieces(from, c.end, buffer, seen,
+  // toEnd[i]: the state at the chunk's end after LineStartStates[i] at `at`.
+  uint8_t toEnd[StateCount];
+  std::copy(std::begin(LineStartStates), std::end(LineStartStates), toEnd);
+  uint64_t at = c.end;
+  for (uint64_t stretch = FirstStretch; at > c.start; stretch *= 2) {
+    const uint64_t back = std::min(at - c.start, stretch);
+    const uint64_t from = LineStartFrom(at - back, at, buffer, seen);
+    if (seen.readError || seen.changed) {
+      trouble = seen;
+      return true;
+    }
+    if (from >= at) {
+      // No line starts there: a longer stretch, unless not even the
+      // chunk's start is one any more (the source changed meanwhile).
+      if (back == at - c.start) return false;
+      continue;
+    }
+    SurveyCounts counts;
+    ReadPieces(from, at, buffer, seen,
                [&](const unsigned char* p, const unsigned char* end, uint64_t) {
                  SurveySpan(p, end, counts);
                  return true;
                });
-  if (seen.readError || seen.changed) {
-    trouble = seen;
-    return true;
+    if (seen.readError || seen.changed) {
+      trouble = seen;
+      return true;
+    }
+    if (counts.eof) return false;  // a 26 where the count found none: changed
+    uint8_t composed[StateCount];
+    for (size_t i = 0; i < StateCount; ++i) {
+      const size_t next = LineStartIndex(counts.runs[i]);
+      if (next == StateCount) return false;
+      composed[i] = toEnd[next];
+    }
+    std::copy(std::begin(composed), std::end(composed), toEnd);
+    at = from;
+    if (std::all_of(toEnd, toEnd + StateCount, [&](uint8_t s) { return s == toEnd[0]; })) break;
   }
-  if (from >= c.end || !counts.met || counts.eof) return false;
   c.stopAt = c.end;
   c.hasEof = false;
   c.lineEnds = returns + feeds - pairs;
   c.lineEndBytes = returns + feeds;
   c.openTail = false;
-  for (size_t i = 0; i < StateCount; ++i) c.endState[LineStartStates[i]] = counts.runs[i];
+  for (size_t i = 0; i < StateCount; ++i) c.endState[LineStartStates[i]] = toEnd[i];
   return true;
 }
 

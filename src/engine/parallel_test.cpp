@@ -117,6 +117,46 @@ TEST(Parallel, AgreesOnChunksLongerThanTheSurveysStretches) {
   ExpectSameListing(source, {131071, 262143, 262144, 600001}, 2);
 }
 
+// A chunk's end state is found from its end backwards, a stretch at a time,
+// until every state a line can begin in leads to the same one. Here the
+// last *) of a chunk lies many stretches before its end, a (* comment runs
+// on through a whole chunk so that its states never meet, and a line longer
+// than the first stretches holds no line start at all.
+TEST(Parallel, AgreesWhereAChunksStatesMeetFarFromItsEnd) {
+  std::string source;
+  const auto code = [&](size_t until) {
+    for (int n = 0; source.size() < until; ++n) {
+      source += 'a';
+      source += std::to_string(n % 977);
+      source += " := 'b}' + c { d' } ;\r\n";
+    }
+  };
+  code(100000);
+  source += "x := 1; (* a comment of 400,000 bytes\r\n";
+  while (source.size() < 500000) source += "{ y 'z' } w := v; (\r\n";
+  source += "*) y := 2;\r\n";
+  const size_t closed = source.size();
+  code(1100000);
+  source += "long := ";
+  while (source.size() < 1400000) source += "ab + ";
+  source += "1;\r\n";
+  code(1500000);
+  // Cut in the open comment, right behind it, a megabyte behind it, and
+  // inside the long line.
+  for (const std::vector<uint64_t>& cuts :
+       std::vector<std::vector<uint64_t>>{{300000},
+                                          {closed + 20},
+                                          {1050000},
+                                          {1200000},
+                                          {300000, 1050000},
+                                          {250000, 450000, 1200000}})
+    for (unsigned threads : {2u, 4u}) {
+      SCOPED_TRACE(testing::PrintToString(cuts));
+      ExpectSameListing(source, cuts, threads);
+    }
+  for (unsigned threads : {2u, 3u}) ExpectSameListing(source, {}, threads);
+}
+
 TEST(Parallel, AgreesOnRandomTextCutAtRandomPlaces) {
   // The characters that matter to the scanner, and some that do not.
   const std::string alphabet = "ab_Z09 '{}()**\r\n\r\n\t.;\x1a\x80";
