@@ -433,8 +433,21 @@ __attribute__((always_inline)) inline GroupBits Classify(const unsigned char* p)
 
 // The scanner's own: only what ordinary text needs, in five masks, from
 // two pairs of nibble tables (NibbleTablesHold).
-__attribute__((always_inline)) inline __m256i TableOf(const std::array<uint8_t, 16>& t) {
-  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data())));
+// A table twice over, as the 32-byte shuffle reads it (each 16-byte half
+// looks up its own bytes).
+struct alignas(32) Table32 {
+  uint8_t bytes[32];
+};
+constexpr Table32 Twice(const std::array<uint8_t, 16>& t) {
+  Table32 v{};
+  for (int i = 0; i < 32; ++i) v.bytes[i] = t[i % 16];
+  return v;
+}
+constexpr Table32 MarkLow32 = Twice(MarkLow), MarkHigh32 = Twice(MarkHigh);
+constexpr Table32 IdentLow32 = Twice(IdentLow), IdentHigh32 = Twice(IdentHigh);
+
+__attribute__((always_inline)) inline __m256i TableOf(const Table32& t) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(t.bytes));
 }
 
 // Where the bytes have none of `bits` among their classes.
@@ -444,8 +457,8 @@ __attribute__((always_inline)) inline __m256i Without(__m256i classes, uint8_t b
 }
 
 __attribute__((always_inline)) inline TextBits ClassifyText(const unsigned char* p) {
-  const __m256i markLow = TableOf(MarkLow), markHigh = TableOf(MarkHigh);
-  const __m256i identLow = TableOf(IdentLow), identHigh = TableOf(IdentHigh);
+  const __m256i markLow = TableOf(MarkLow32), markHigh = TableOf(MarkHigh32);
+  const __m256i identLow = TableOf(IdentLow32), identHigh = TableOf(IdentHigh32);
   TextBits b{};
   for (int lane = 0; lane < 2; ++lane) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
