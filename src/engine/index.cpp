@@ -64,6 +64,8 @@ void IdentTable::Clear() {
   maxKeyLen_ = 0;
   failed_ = false;
   for (Key& key : pending_) key.home = nullptr;
+  pendingNext_ = 0;
+  halfWaits_ = false;
   lines_.Clear();
 }
 
@@ -99,28 +101,34 @@ bool IdentTable::Grow() {
   slots_ = slots;
   mask_ = mask;
   shift_ = shift;
-  // The occurrences that wait have their home slots in the new table.
+  // The occurrences that wait have their home slots in the new table (and
+  // those entered already, whose places are free, as well).
   for (Key& key : pending_) {
     if (key.home) key.home = &slots_[HashOfKey(key.k0, key.k1, key.k2) >> shift_];
   }
   return true;
 }
 
-void IdentTable::EnterHalf(Key* half) {
-  for (unsigned n = 0; n < PendingHalf; ++n) {
-    Key& key = half[n];
-    if (key.home) Enter(key);
-    key.home = nullptr;
+void IdentTable::HalfFull() {
+  Key* other = &pending_[pendingNext_ % (2 * PendingHalf)];
+  if (halfWaits_) {
+    for (unsigned n = 0; n < PendingHalf; ++n) Enter(other[n]);
   }
+  halfWaits_ = true;
 }
 
-// The oldest occurrence that waits is at the next place, in either half.
+// The older half first, if it holds occurrences, then the places filled of
+// the other.
 void IdentTable::Drain() {
-  for (unsigned n = 0; n < 2 * PendingHalf; ++n) {
-    Key& key = pending_[(pendingNext_ + n) % (2 * PendingHalf)];
-    if (key.home) Enter(key);
-    key.home = nullptr;
+  const unsigned filled = pendingNext_ % PendingHalf;
+  const unsigned half = (pendingNext_ - filled) % (2 * PendingHalf);
+  if (halfWaits_) {
+    for (unsigned n = 0; n < PendingHalf; ++n)
+      Enter(pending_[(half + PendingHalf) % (2 * PendingHalf) + n]);
   }
+  for (unsigned n = 0; n < filled; ++n) Enter(pending_[half + n]);
+  halfWaits_ = false;
+  pendingNext_ = 0;
 }
 
 void IdentTable::NewKey(const Key& key) {
