@@ -31,6 +31,25 @@ struct GroupBits {
   uint64_t quote, openBrace, closeBrace, openParen, star, closeParen;
 };
 
+// The bytes of a group of 64 that ordinary text and its identifiers need,
+// one bit each (the scanner's own classifier; the survey takes GroupBits).
+struct TextBits {
+  uint64_t letter;  // letters and the underscore
+  uint64_t digit;
+  uint64_t stops;      // ' { 13 10 26: where ordinary text always stops
+  uint64_t openParen;  // (
+  uint64_t starOrEnd;  // * 13 10 26: a ( in front of one of these may open a comment
+};
+
+// The masks that ordinary text and its identifiers need, of one group.
+struct TextMasks {
+  uint64_t nonIdent;    // the bytes that end an identifier: neither identifier
+                        // characters nor beyond the span's end
+  uint64_t start;       // identifier starts, as in Masks
+  uint64_t afterDigit;  // letters right behind a digit, as in Masks
+  uint64_t text;        // stops in ordinary text, as in Masks
+};
+
 // What the scanner looks for in a group of 64 bytes. Each stop mask holds
 // the line ends and, in the group where the span ends, the bit for its end.
 struct Masks {
@@ -76,16 +95,17 @@ void EndKeptIdent(ScanCursor& c, uint32_t line) {
 }
 
 // The room a line end asks for behind the line's bytes: the line copied 16
-// bytes at a time, its CR LF, and the next line's number.
+// or 32 bytes at a time (CopyWidth; the last piece partly used: the source
+// has as much readable behind a span), then its CR LF and the next line's
+// number in 16.
 constexpr size_t LineRoom = 2 + 32;
 
-// Begins the next line at `pos`, which has room for its number: a new page
-// first when the current one is full, then the number. False, with the
-// source ended, when the count is spent. The counts and the position may be
-// the scanner's locals, which stay its own.
+// Counts the next line: a new page first when the current one is full,
+// then the line and its number. False, with the source ended, when the
+// count is spent. The counts and the number may be the scanner's locals,
+// which stay its own; the caller writes the number.
 __attribute__((always_inline)) inline bool BeginLine(ScanCursor& c, uint32_t& line,
-                                                     uint32_t& pageLinesLeft, LineField& field,
-                                                     unsigned char*& pos) {
+                                                     uint32_t& pageLinesLeft, LineField& field) {
   if (line == UINT32_MAX) {
     c.tooManyLines = c.ended = true;
     return false;
@@ -101,16 +121,15 @@ __attribute__((always_inline)) inline bool BeginLine(ScanCursor& c, uint32_t& li
   --pageLinesLeft;
   ++line;
   field.Increment();
-  field.WriteTo(pos);
-  pos += field.length;
   return true;
 }
 
 // Begins the next line of the cursor, its number into the listing.
 inline bool OpenLine(ScanCursor& c) {
   unsigned char* pos = Room(*c.out, 32);
-  if (!BeginLine(c, c.line, c.pageLinesLeft, c.field, pos)) return false;
-  c.out->pos = pos;
+  if (!BeginLine(c, c.line, c.pageLinesLeft, c.field)) return false;
+  c.field.WriteTo(pos);
+  c.out->pos = pos + c.field.length;
   c.lineOpen = true;
   return true;
 }
@@ -157,6 +176,25 @@ __attribute__((always_inline)) inline GroupBits Classify(const unsigned char* p)
   return b;
 }
 
+inline TextBits ClassifyText(const unsigned char* p) {
+  const GroupBits b = Classify(p);
+  return {b.letter, b.digit, b.quote | b.openBrace | b.lineEnd, b.openParen, b.star | b.lineEnd};
+}
+
+// The bytes `c`, 13, 10 and 26.
+inline uint64_t BitsOfOrLineEnd(const unsigned char* p, unsigned char c) {
+  uint64_t bits = 0;
+  for (int i = 0; i < 64; ++i)
+    if (p[i] == c || IsLineEnd(p[i])) bits |= uint64_t{1} << i;
+  return bits;
+}
+
+// A line's bytes are copied 16 at a time.
+constexpr size_t CopyWidth = 16;
+inline void CopyPiece(unsigned char* to, const unsigned char* from) {
+  std::memcpy(to, from, 16);
+}
+
 #include "engine/scanner_loop.inc"
 
 }  // namespace plain
@@ -200,9 +238,152 @@ __attribute__((always_inline)) inline GroupBits Classify(const unsigned char* p)
   return b;
 }
 
+// The scanner's own: only what ordinary text needs, in five masks.
+__attribute__((always_inline)) inline TextBits ClassifyText(const unsigned char* p) {
+  TextBits b{};
+  for (int lane = 0; lane < 4; ++lane) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
+    // A range as one signed compare: x - low + 128 is below high - low + 1 - 128.
+    const __m128i fromA = _mm_add_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)),
+                                       _mm_set1_epi8(static_cast<char>(0x80 - 'a')));
+    const __m128i letter = _mm_or_si128(_mm_cmpgt_epi8(_mm_set1_epi8(-128 + 26), fromA),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    const __m128i from0 = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '0')));
+    const __m128i digit = _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 10), from0);
+    const __m128i lineEnd = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(13)), _mm_cmpeq_epi8(v, _mm_set1_epi8(10))),
+        _mm_cmpeq_epi8(v, _mm_set1_epi8(Console::EofChar)));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')), _mm_cmpeq_epi8(v, _mm_set1_epi8('{'))),
+        lineEnd);
+    auto bits = [&](__m128i m) {
+      return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))} << (16 * lane);
+    };
+    b.letter |= bits(letter);
+    b.digit |= bits(digit);
+    b.stops |= bits(stops);
+    b.openParen |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('(')));
+    b.starOrEnd |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('*')), lineEnd));
+  }
+  return b;
+}
+
+// The bytes `c`, 13, 10 and 26.
+__attribute__((always_inline)) inline uint64_t BitsOfOrLineEnd(const unsigned char* p,
+                                                               unsigned char c) {
+  uint64_t bits = 0;
+  for (int lane = 0; lane < 4; ++lane) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
+    const __m128i m =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c))),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8(13))),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(10)),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8(Console::EofChar))));
+    bits |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))} << (16 * lane);
+  }
+  return bits;
+}
+
+// A line's bytes are copied 16 at a time.
+constexpr size_t CopyWidth = 16;
+inline void CopyPiece(unsigned char* to, const unsigned char* from) {
+  std::memcpy(to, from, 16);
+}
+
 #include "engine/scanner_loop.inc"
 
 }  // namespace sse2
+
+// The AVX2 classifier's tables: a byte's classes are the bits that both the
+// entry of its low four bits and that of its high four bits hold (a byte of
+// 128 or more has none). Each class is a set of low nibbles times a set of
+// high nibbles; the marks (line ends and the bytes ordinary text stops at)
+// and the identifier characters take a pair of tables each.
+constexpr uint8_t ReturnOrFeedBit = 1, EofBit = 2, QuoteBit = 4, OpenBraceBit = 8, StarBit = 0x20,
+                  OpenParenBit = 0x80;
+constexpr uint8_t TextStopBits = ReturnOrFeedBit | EofBit | QuoteBit | OpenBraceBit;
+constexpr uint8_t StarOrEndBits = StarBit | ReturnOrFeedBit | EofBit;
+// 13 and 10 (low D and A, high 0), 26 (A, 1), ' (7, 2), { (B, 7), * (A, 2), ( (8, 2).
+constexpr std::array<uint8_t, 16> MarkLow = {0,
+                                             0,
+                                             0,
+                                             0,
+                                             0,
+                                             0,
+                                             0,
+                                             QuoteBit,
+                                             OpenParenBit,
+                                             0,
+                                             ReturnOrFeedBit | EofBit | StarBit,
+                                             OpenBraceBit,
+                                             0,
+                                             ReturnOrFeedBit,
+                                             0,
+                                             0};
+constexpr std::array<uint8_t, 16> MarkHigh = {ReturnOrFeedBit,
+                                              EofBit,
+                                              QuoteBit | StarBit | OpenParenBit,
+                                              0,
+                                              0,
+                                              0,
+                                              0,
+                                              OpenBraceBit,
+                                              0,
+                                              0,
+                                              0,
+                                              0,
+                                              0,
+                                              0,
+                                              0,
+                                              0};
+// A-O and a-o (low 1-F, high 4 and 6), P-Z and p-z (0-A, 5 and 7), _ (F, 5),
+// the digits (0-9, 3).
+constexpr uint8_t LettersAToOBit = 1, LettersPToZBit = 2, UnderscoreBit = 4, DigitClassBit = 0x80;
+constexpr uint8_t LetterBits = LettersAToOBit | LettersPToZBit | UnderscoreBit;
+constexpr std::array<uint8_t, 16> IdentLow = [] {
+  std::array<uint8_t, 16> t{};
+  for (int i = 0; i < 16; ++i) {
+    if (i >= 1) t[i] |= LettersAToOBit;
+    if (i <= 10) t[i] |= LettersPToZBit;
+    if (i <= 9) t[i] |= DigitClassBit;
+  }
+  t[15] |= UnderscoreBit;
+  return t;
+}();
+constexpr std::array<uint8_t, 16> IdentHigh = {0,
+                                               0,
+                                               0,
+                                               DigitClassBit,
+                                               LettersAToOBit,
+                                               LettersPToZBit | UnderscoreBit,
+                                               LettersAToOBit,
+                                               LettersPToZBit,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0};
+
+// Every byte's classes from the tables are those the scanner reads it as.
+constexpr bool NibbleTablesHold() {
+  for (int c = 0; c < 256; ++c) {
+    auto classes = [c](const std::array<uint8_t, 16>& low, const std::array<uint8_t, 16>& high) {
+      return c >= 128 ? 0 : low[c & 15] & high[c >> 4];
+    };
+    const int marks = classes(MarkLow, MarkHigh), ident = classes(IdentLow, IdentHigh);
+    const bool lineEnd = c == 13 || c == 10 || c == Console::EofChar;
+    if (((marks & TextStopBits) != 0) != (lineEnd || c == '\'' || c == '{')) return false;
+    if (((marks & StarOrEndBits) != 0) != (lineEnd || c == '*')) return false;
+    if (((marks & OpenParenBit) != 0) != (c == '(')) return false;
+    if (((ident & LetterBits) != 0) != ((Classes[c] & StartBit) != 0)) return false;
+    if (((ident & DigitClassBit) != 0) != ((Classes[c] & DigitBit) != 0)) return false;
+  }
+  return true;
+}
+static_assert(NibbleTablesHold());
 
 // The same loop with AVX2 code throughout, used where the processor has it.
 // GCC compiles it for AVX2 alone; other compilers (clang, in the fuzzing
@@ -250,6 +431,86 @@ __attribute__((always_inline)) inline GroupBits Classify(const unsigned char* p)
   return b;
 }
 
+// The scanner's own: only what ordinary text needs, in five masks, from
+// two pairs of nibble tables (NibbleTablesHold).
+// A table twice over, as the 32-byte shuffle reads it (each 16-byte half
+// looks up its own bytes).
+struct alignas(32) Table32 {
+  uint8_t bytes[32];
+};
+constexpr Table32 Twice(const std::array<uint8_t, 16>& t) {
+  Table32 v{};
+  for (int i = 0; i < 32; ++i) v.bytes[i] = t[i % 16];
+  return v;
+}
+constexpr Table32 MarkLow32 = Twice(MarkLow), MarkHigh32 = Twice(MarkHigh);
+constexpr Table32 IdentLow32 = Twice(IdentLow), IdentHigh32 = Twice(IdentHigh);
+
+__attribute__((always_inline)) inline __m256i TableOf(const Table32& t) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(t.bytes));
+}
+
+// Where the bytes have none of `bits` among their classes.
+__attribute__((always_inline)) inline __m256i Without(__m256i classes, uint8_t bits) {
+  return _mm256_cmpeq_epi8(_mm256_and_si256(classes, _mm256_set1_epi8(static_cast<char>(bits))),
+                           _mm256_setzero_si256());
+}
+
+__attribute__((always_inline)) inline TextBits ClassifyText(const unsigned char* p) {
+  const __m256i markLow = TableOf(MarkLow32), markHigh = TableOf(MarkHigh32);
+  const __m256i identLow = TableOf(IdentLow32), identHigh = TableOf(IdentHigh32);
+  TextBits b{};
+  for (int lane = 0; lane < 2; ++lane) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
+    // A byte's low four bits index the low tables as it stands (a byte of
+    // 128 or more finds 0 there).
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+    const __m256i marks =
+        _mm256_and_si256(_mm256_shuffle_epi8(markLow, v), _mm256_shuffle_epi8(markHigh, high));
+    const __m256i ident =
+        _mm256_and_si256(_mm256_shuffle_epi8(identLow, v), _mm256_shuffle_epi8(identHigh, high));
+    const int shift = 32 * lane;
+    auto bits = [&](__m256i m) {
+      return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))} << shift;
+    };
+    // The classes in bit 7 are the movemask itself; the others are found
+    // where the bytes have none of them, and turned round below.
+    b.letter |= bits(Without(ident, LetterBits));
+    b.digit |= bits(ident);
+    b.stops |= bits(Without(marks, TextStopBits));
+    b.openParen |= bits(marks);
+    b.starOrEnd |= bits(Without(marks, StarOrEndBits));
+  }
+  b.letter = ~b.letter;
+  b.stops = ~b.stops;
+  b.starOrEnd = ~b.starOrEnd;
+  return b;
+}
+
+// The bytes `c`, 13, 10 and 26.
+__attribute__((always_inline)) inline uint64_t BitsOfOrLineEnd(const unsigned char* p,
+                                                               unsigned char c) {
+  uint64_t bits = 0;
+  for (int lane = 0; lane < 2; ++lane) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * lane));
+    const __m256i m = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(c))),
+                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(13))),
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(10)),
+                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8(Console::EofChar))));
+    bits |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))} << (32 * lane);
+  }
+  return bits;
+}
+
+// A line's bytes are copied 32 at a time, in one register each (a 32-byte
+// memcpy would be two of 16).
+constexpr size_t CopyWidth = 32;
+inline void CopyPiece(unsigned char* to, const unsigned char* from) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+}
+
 #include "engine/scanner_loop.inc"
 
 }  // namespace avx2
@@ -294,11 +555,41 @@ void LineField::Set(uint32_t number) {
   const std::string digits = std::to_string(number);
   char text[16];
   std::memset(text, ' ', sizeof text);
+  std::memcpy(text, "\r\n", 2);
   const size_t width = std::max<size_t>(digits.size(), 6);
-  std::memcpy(text + width - digits.size(), digits.data(), digits.size());
+  std::memcpy(text + 2 + width - digits.size(), digits.data(), digits.size());
   length = static_cast<uint8_t>(width + 1);
+  untilCarry = static_cast<uint8_t>(10 - number % 10);
   std::memcpy(&low, text, 8);
   std::memcpy(&high, text + 8, 8);
+  PlaceUnits();
+}
+
+void LineField::Carry() {
+  char text[16];
+  std::memcpy(text, &low, 8);
+  std::memcpy(text + 8, &high, 8);
+  // The field's last digit stands behind the CR LF and the digits before it.
+  int i = length;
+  while (i >= 2 && text[i] == '9') text[i--] = '0';
+  if (i >= 2) {
+    text[i] = text[i] == ' ' ? '1' : static_cast<char>(text[i] + 1);
+  } else {
+    text[2] = '1';
+    text[length + 1] = '0';
+    text[length + 2] = ' ';
+    ++length;
+    PlaceUnits();
+  }
+  untilCarry = 10;
+  std::memcpy(&low, text, 8);
+  std::memcpy(&high, text + 8, 8);
+}
+
+void LineField::PlaceUnits() {
+  const unsigned last = length;  // the last digit's place, behind the CR LF
+  unitLow = last < 8 ? uint64_t{1} << (8 * last) : 0;
+  unitHigh = last < 8 ? 0 : uint64_t{1} << (8 * (last - 8));
 }
 
 void StartScan(ScanCursor& c, uint32_t firstLine) {

@@ -53,33 +53,36 @@ inline constexpr size_t ScanReadSlack = 64;
 
 // The line number as the listing shows it: right-aligned in six places (as
 // wide as it is beyond), then a blank; counted up in decimal text. The text
-// is kept in two words apart, so that a line's field is two stores from
-// registers (a word kept in memory and read back with its neighbour in one
-// wider load would wait for the store before it).
+// is kept behind the CR LF that ends the line before, so that a line's end
+// and the next line's number are one 16-byte store (the number has at most
+// ten digits). It is kept in two words apart, so that the store is made
+// from registers (a word kept in memory and read back with its neighbour
+// in one wider load would wait for the store before it). Most steps add one
+// to the last digit, the words' units; only every tenth carries.
 struct LineField {
-  uint64_t low, high;  // the field's characters 0-7 and 8-15, blanks behind
-  uint8_t length = 7;  // the field's characters
+  uint64_t low, high;                  // CR LF and the field's characters 0-5, its characters 6-13
+  uint64_t unitLow = 0, unitHigh = 0;  // one in the last digit's place
+  uint8_t length = 7;                  // the field's characters
+  uint8_t untilCarry = 10;             // steps until the last digit is a 9 and the next one carries
 
   LineField() { Set(0); }
   void Set(uint32_t number);
   void Increment() {
-    // The last digit, unless it is a 9: one more.
-    if (length <= 9) {
-      const unsigned shift = 8 * (length - 2u);
-      if (((low >> shift) & 0xFF) != '9') {
-        low += uint64_t{1} << shift;
-        return;
-      }
+    if (--untilCarry != 0) {
+      low += unitLow;
+      high += unitHigh;
     } else {
-      const unsigned shift = 8 * (length - 10u);
-      if (((high >> shift) & 0xFF) != '9') {
-        high += uint64_t{1} << shift;
-        return;
-      }
+      Carry();
     }
-    Carry();
   }
+  // The field alone (16 bytes stored, `length` of them the field's).
   void WriteTo(unsigned char* p) const {
+    const uint64_t first = low >> 16 | high << 48, second = high >> 16;
+    std::memcpy(p, &first, 8);
+    std::memcpy(p + 8, &second, 8);
+  }
+  // CR LF, then the field (16 bytes stored, 2 + `length` of them these).
+  void WriteBehindLineEnd(unsigned char* p) const {
     std::memcpy(p, &low, 8);
     std::memcpy(p + 8, &high, 8);
   }
@@ -87,23 +90,9 @@ struct LineField {
  private:
   // The last digit was a 9: the carry runs on into the digits before it, or
   // a blank before them, or the field grows by a place.
-  void Carry() {
-    char text[16];
-    std::memcpy(text, &low, 8);
-    std::memcpy(text + 8, &high, 8);
-    int i = length - 2;
-    while (i >= 0 && text[i] == '9') text[i--] = '0';
-    if (i >= 0) {
-      text[i] = text[i] == ' ' ? '1' : static_cast<char>(text[i] + 1);
-    } else {
-      text[0] = '1';
-      text[length - 1] = '0';
-      text[length] = ' ';
-      ++length;
-    }
-    std::memcpy(&low, text, 8);
-    std::memcpy(&high, text + 8, 8);
-  }
+  void Carry();
+  // The units for the last digit's place.
+  void PlaceUnits();
 };
 
 // One scanner at work: its state between spans, its line count, its index

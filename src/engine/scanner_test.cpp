@@ -181,7 +181,10 @@ TEST(Scanner, TheNumberFieldHoldsTheNumberAndOneBlankAtEveryWidth) {
   };
   // clang-format off
   const Case cases[] = {
+      {1, "     1 a\r\n     2 b\r\n     3 c\r\n"},
       {8, "     8 a\r\n     9 b\r\n    10 c\r\n"},
+      {10, "    10 a\r\n    11 b\r\n    12 c\r\n"},
+      {1999, "  1999 a\r\n  2000 b\r\n  2001 c\r\n"},
       {98, "    98 a\r\n    99 b\r\n   100 c\r\n"},
       {998, "   998 a\r\n   999 b\r\n  1000 c\r\n"},
       {9998, "  9998 a\r\n  9999 b\r\n 10000 c\r\n"},
@@ -211,6 +214,64 @@ TEST(Scanner, TheNumberFieldHoldsTheNumberAndOneBlankAtEveryWidth) {
 TEST(ScannerDeathTest, ASourceOfMoreLinesThanANumberHoldsEndsTheRun) {
   EXPECT_EXIT(QrfTest::ListSource("a\r\nb\r\n", false, 4294967295u), testing::ExitedWithCode(251),
               "");
+}
+
+// The source scanned in two spans, the bytes behind the first span being
+// the source's own (letters and digits among them) and those behind the
+// source letters: the listing and the index of the whole source at every
+// cut, whatever the scanner may read beyond a span's end.
+struct SpansScanned {
+  std::string listing, index;
+};
+SpansScanned ScanInTwoSpans(const std::string& source, size_t cut) {
+  std::vector<unsigned char> bytes(source.begin(), source.end());
+  bytes.resize(source.size() + Qrf::ScanReadSlack, 'x');
+  std::vector<unsigned char> buffer(1024 + Console::TextOutSlack);
+  std::string listing;
+  Qrf::ListingOut out;
+  out.start = out.pos = buffer.data();
+  out.limit = buffer.data() + 1024;
+  out.target = &listing;
+  out.flush = [](Qrf::ListingOut& o) {
+    static_cast<std::string*>(o.target)->append(o.start, o.pos);
+    o.pos = o.start;
+  };
+  Qrf::ResetIndex();
+  Qrf::IdentText ident;
+  Qrf::ScanCursor cursor;
+  cursor.index = &Qrf::Index();
+  cursor.ident = &ident;
+  cursor.out = &out;
+  Qrf::StartScan(cursor, 1);
+  Qrf::ScanSpan(cursor, bytes.data(), bytes.data() + cut);
+  Qrf::ScanSpan(cursor, bytes.data() + cut, bytes.data() + source.size());
+  Qrf::FinishScan(cursor);
+  out.flush(out);
+  std::string index;
+  for (const Qrf::IndexEntry& entry : Qrf::IndexEntries()) {
+    index += entry.Key + "@";
+    for (const uint32_t line : entry.Lines) index += std::to_string(line) + ",";
+    index += ' ';
+  }
+  return {listing, index};
+}
+
+TEST(Scanner, SpansCutAnywhereGiveTheListingAndIndexOfTheWholeSource) {
+  const std::string sources[] = {
+      "ab cd 12ef x'y'z {u} (*w*) v (x) (\r\n*k*) 9 q",
+      std::string(61, ' ') + "abcdef 12gh" + std::string(50, '.') + "ij",
+      std::string(62, ' ') + "1a b\r\n" + std::string(57, ' ') + "cd(",
+  };
+  for (const std::string& source : sources) {
+    const SpansScanned whole = ScanInTwoSpans(source, source.size());
+    EXPECT_NE(whole.index, "");
+    for (size_t cut = 0; cut <= source.size(); ++cut) {
+      const SpansScanned two = ScanInTwoSpans(source, cut);
+      EXPECT_EQ(two.listing, whole.listing) << cut << " " << source;
+      EXPECT_EQ(two.index, whole.index) << cut << " " << source;
+    }
+  }
+  Qrf::ResetIndex();
 }
 
 TEST(Scanner, LinesBeyond65535AreNumberedOn) {
