@@ -64,7 +64,8 @@ void IdentTable::Clear() {
   maxKeyLen_ = 0;
   failed_ = false;
   for (Key& key : pending_) key.home = nullptr;
-  pendingNext_ = 0;
+  pendingPlace_ = pending_;
+  halfEnd_ = pending_ + PendingHalf;
   halfWaits_ = false;
   lines_.Clear();
 }
@@ -110,25 +111,27 @@ bool IdentTable::Grow() {
 }
 
 void IdentTable::HalfFull() {
-  Key* other = &pending_[pendingNext_ % (2 * PendingHalf)];
+  Key* other = halfEnd_ == pending_ + PendingHalf ? halfEnd_ : pending_;
   if (halfWaits_) {
     for (unsigned n = 0; n < PendingHalf; ++n) Enter(other[n]);
   }
   halfWaits_ = true;
+  pendingPlace_ = other;
+  halfEnd_ = other + PendingHalf;
 }
 
 // The older half first, if it holds occurrences, then the places filled of
 // the other.
 void IdentTable::Drain() {
-  const unsigned filled = pendingNext_ % PendingHalf;
-  const unsigned half = (pendingNext_ - filled) % (2 * PendingHalf);
+  Key* half = halfEnd_ - PendingHalf;
   if (halfWaits_) {
-    for (unsigned n = 0; n < PendingHalf; ++n)
-      Enter(pending_[(half + PendingHalf) % (2 * PendingHalf) + n]);
+    Key* other = half == pending_ ? pending_ + PendingHalf : pending_;
+    for (unsigned n = 0; n < PendingHalf; ++n) Enter(other[n]);
   }
-  for (unsigned n = 0; n < filled; ++n) Enter(pending_[half + n]);
+  for (Key* key = half; key != pendingPlace_; ++key) Enter(*key);
   halfWaits_ = false;
-  pendingNext_ = 0;
+  pendingPlace_ = pending_;
+  halfEnd_ = pending_ + PendingHalf;
 }
 
 void IdentTable::NewKey(const Key& key) {

@@ -80,10 +80,11 @@ class IdentTable {
   // (the older ones) are entered, in one loop outside the scanner's. Drain
   // enters what waits, and must come before the table is read.
   void EndIdent(const unsigned char* text, size_t length, uint32_t line) {
-    Key& place = pending_[pendingNext_ % (2 * PendingHalf)];
-    place.home = &slots_[MakeKey(place, text, length, line) >> shift_];
-    __builtin_prefetch(place.home);
-    if (++pendingNext_ % PendingHalf == 0) HalfFull();
+    Key* place = pendingPlace_;
+    place->home = &slots_[MakeKey(*place, text, length, line) >> shift_];
+    __builtin_prefetch(place->home);
+    pendingPlace_ = ++place;
+    if (place == halfEnd_) HalfFull();
   }
   void Drain();
 
@@ -177,10 +178,9 @@ class IdentTable {
   LineStore lines_;  // the keys' line numbers
   static constexpr unsigned PendingHalf = 32;
   Key pending_[2 * PendingHalf];
-  // Occurrences queued since the queue was last drained: modulo
-  // 2 * PendingHalf, the place of the next one.
-  unsigned pendingNext_ = 0;
-  bool halfWaits_ = false;  // the half the next place is not in holds occurrences
+  Key* pendingPlace_ = pending_;           // the place of the next occurrence
+  Key* halfEnd_ = pending_ + PendingHalf;  // the end of its half
+  bool halfWaits_ = false;                 // the other half holds occurrences
 };
 
 // The table of the run in one thread.
