@@ -274,6 +274,34 @@ TEST(Scanner, SpansCutAnywhereGiveTheListingAndIndexOfTheWholeSource) {
   Qrf::ResetIndex();
 }
 
+// Every byte between two letters, at every place of a group of 64 (the
+// classifier takes each place in a lane of its own): an identifier
+// character joins them, a line end parts them onto two lines, a quote or a
+// { hides the rest of the line, a 26 ends the source, any other byte parts
+// them.
+TEST(Scanner, EveryByteAtEveryPlaceOfAGroupIsReadAsItsClass) {
+  for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    std::string expected;
+    if (Qrf::IsIdentChar(byte)) {
+      const char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+      expected = std::string("A") + upper + "B@1, X@1, ";
+    } else if (c == 13 || c == 10) {
+      expected = "A@1, B@2, X@2, ";
+    } else if (c == '\'' || c == '{' || c == 26) {
+      expected = "A@1, ";
+    } else {
+      expected = "A@1, B@1, X@1, ";
+    }
+    for (size_t place = 0; place < 64; ++place) {
+      const std::string source =
+          std::string(place, ' ') + "a" + static_cast<char>(byte) + "b x" + std::string(70, ' ');
+      EXPECT_EQ(ScanInTwoSpans(source, source.size()).index, expected) << c << " at " << place;
+    }
+  }
+  Qrf::ResetIndex();
+}
+
 TEST(Scanner, LinesBeyond65535AreNumberedOn) {
   std::string source;
   for (int i = 0; i < 100001; ++i) source += "x\n";
