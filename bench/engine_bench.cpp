@@ -1,7 +1,9 @@
 // Micro-benchmarks of the engine's hot paths: entering identifiers into the
-// index (random and ascending first occurrences) and scanning source text.
+// index (random and ascending first occurrences), sorting the keys and
+// writing the report's entries.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -9,6 +11,8 @@
 
 #include "engine/index.h"
 #include "engine/job.h"
+#include "engine/keys.h"
+#include "engine/report.h"
 #include "engine/runstate.h"
 
 namespace {
@@ -59,6 +63,77 @@ void BM_EnterKnownIdentifiers(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * stream.size());
 }
 BENCHMARK(BM_EnterKnownIdentifiers);
+
+// Distinct identifiers of 2 to 16 characters, a letter first, as varied as
+// those of real code in their first characters.
+std::vector<std::string> Words(size_t count) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_";
+  static const char others[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_0123456789";
+  std::mt19937 random(6);
+  std::vector<std::string> words;
+  for (size_t i = 0; i < count; ++i) {
+    std::string word(1, letters[random() % (sizeof letters - 1)]);
+    const size_t length = 2 + random() % 15;
+    while (word.size() < length) word += others[random() % (sizeof others - 1)];
+    words.push_back(word + std::to_string(i));
+  }
+  return words;
+}
+
+// A source's identifiers as real code has them: 600,000 lines with two
+// occurrences each, of 50,000 identifiers whose use falls off as a power
+// law (a few are everywhere, most in a few places).
+void EnterLikeASource() {
+  const auto idents = Words(50000);
+  std::vector<double> weights(idents.size());
+  for (size_t i = 0; i < weights.size(); ++i) weights[i] = 1.0 / std::pow(double(i + 1), 1.1);
+  std::discrete_distribution<size_t> pick(weights.begin(), weights.end());
+  std::mt19937 random(4);
+  Qrf::ResetRunState();
+  for (uint32_t line = 1; line <= 600000; ++line)
+    for (int k = 0; k < 2; ++k) Qrf::EndIdent(idents[pick(random)], line);
+}
+
+// A listing that forgets what it is given.
+void Forget(Console::TextOut& out) {
+  out.pos = out.start;
+}
+
+void BM_WriteEntries(benchmark::State& state) {
+  EnterLikeASource();
+  const std::span<const Qrf::SortedKey> keys = Qrf::Index().TakeSortedKeys();
+  Qrf::TotalLines = 600000;
+  Qrf::MaxIdentLen = Qrf::Index().MaxKeyLen();
+  Qrf::SetReportColumns();
+  std::vector<unsigned char> buffer(1 << 20);
+  Console::TextOut out;
+  out.start = out.pos = buffer.data();
+  out.limit = buffer.data() + buffer.size() - Console::TextOutSlack;
+  out.flush = Forget;
+  for (auto _ : state) Qrf::WriteKeys(keys, out);
+  state.SetItemsProcessed(state.iterations() * 1200000);
+}
+BENCHMARK(BM_WriteEntries)->Unit(benchmark::kMillisecond);
+
+// The keys of a table in the order of its slots, sorted.
+void BM_SortKeys(benchmark::State& state) {
+  const auto idents = Words(static_cast<size_t>(state.range(0)));
+  Qrf::ResetRunState();
+  uint32_t line = 1;
+  for (const auto& ident : idents) Qrf::EndIdent(ident, line++);
+  const std::vector<Qrf::SortedKey> sorted = Qrf::Index().SortedKeys();
+  std::vector<Qrf::SortedKey> keys(sorted.size());
+  std::mt19937 random(5);
+  for (auto _ : state) {
+    state.PauseTiming();
+    keys = sorted;
+    std::shuffle(keys.begin(), keys.end(), random);
+    state.ResumeTiming();
+    Qrf::SortKeys(keys);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SortKeys)->Arg(50000)->Arg(350000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

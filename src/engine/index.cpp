@@ -13,7 +13,17 @@ namespace {
 
 constexpr size_t FirstTableSize = 1024;
 
-IdentSlot emptySlot{};  // what a table without keys probes
+// The characters of a key, from its words as read from memory: those before
+// the first zero byte.
+uint32_t LengthOfKey(uint64_t k0, uint64_t k1, uint32_t k2) {
+  const auto bytes = [](uint64_t word) {
+    return static_cast<uint32_t>(71 - __builtin_clzll(word)) / 8;
+  };
+  return k2 ? 16 + bytes(k2) : k1 ? 8 + bytes(k1) : bytes(k0);
+}
+
+// What a table without keys probes: the hash's top bit picks one.
+IdentSlot emptySlots[2]{};
 
 // Tables of at least 2 MiB are mapped on their own, aligned to 2 MiB and
 // marked for huge pages: the probes of a large table, scattered over it,
@@ -38,7 +48,7 @@ void FreeSlots(void* slots, size_t bytes) {
 }  // namespace
 
 IdentTable::IdentTable(OnNoMemory onNoMemory) : onNoMemory_(onNoMemory) {
-  slots_ = &emptySlot;
+  slots_ = emptySlots;
 }
 
 IdentTable::~IdentTable() {
@@ -46,14 +56,14 @@ IdentTable::~IdentTable() {
 }
 
 void IdentTable::Clear() {
-  if (slots_ != &emptySlot) FreeSlots(slots_, (mask_ + 1) * sizeof(IdentSlot));
-  slots_ = &emptySlot;
+  if (slots_ != emptySlots) FreeSlots(slots_, (mask_ + 1) * sizeof(IdentSlot));
+  slots_ = emptySlots;
   mask_ = 0;
   shift_ = 63;
   used_ = keyCount_ = 0;
   maxKeyLen_ = 0;
   failed_ = false;
-  for (Key& key : pending_) key.length = 0;
+  for (Key& key : pending_) key.home = nullptr;
   lines_.Clear();
 }
 
@@ -63,7 +73,7 @@ void IdentTable::NoMemory() {
 }
 
 bool IdentTable::Grow() {
-  const size_t oldCount = slots_ == &emptySlot ? 0 : mask_ + 1;
+  const size_t oldCount = slots_ == emptySlots ? 0 : mask_ + 1;
   const size_t count = oldCount ? oldCount * 2 : FirstTableSize;
   auto* slots = static_cast<IdentSlot*>(AllocateSlots(count * sizeof(IdentSlot)));
   if (!slots) {
@@ -85,20 +95,45 @@ bool IdentTable::Grow() {
     while (slots[j].k0 != 0) j = (j + 1) & mask;
     slots[j] = slot;
   }
-  if (slots_ != &emptySlot) FreeSlots(slots_, oldCount * sizeof(IdentSlot));
+  if (slots_ != emptySlots) FreeSlots(slots_, oldCount * sizeof(IdentSlot));
   slots_ = slots;
   mask_ = mask;
   shift_ = shift;
+  // The occurrences that wait have their home slots in the new table.
+  for (Key& key : pending_) {
+    if (key.home) key.home = &slots_[HashOfKey(key.k0, key.k1, key.k2) >> shift_];
+  }
   return true;
+}
+
+void IdentTable::EnterHalf(Key* half) {
+  for (unsigned n = 0; n < PendingHalf; ++n) {
+    Key& key = half[n];
+    if (key.home) Enter(key);
+    key.home = nullptr;
+  }
+}
+
+// The oldest occurrence that waits is at the next place, in either half.
+void IdentTable::Drain() {
+  for (unsigned n = 0; n < 2 * PendingHalf; ++n) {
+    Key& key = pending_[(pendingNext_ + n) % (2 * PendingHalf)];
+    if (key.home) Enter(key);
+    key.home = nullptr;
+  }
 }
 
 void IdentTable::NewKey(const Key& key) {
   if (failed_) return;
-  if ((used_ + 1) * 4 > (mask_ + 1) * 3 && !Grow()) return;
-  // A key of 20 characters stands for identifiers of 20 or more, which are
-  // never reserved; a shorter key is the whole identifier, upper-cased.
-  const bool reserved = key.length <= ReservedWordCapacity && IsReservedKey(key.k0, key.k1);
-  size_t i = (key.hash >> shift_) & mask_;
+  IdentSlot* home = key.home;
+  if ((used_ + 1) * 4 > (mask_ + 1) * 3) {
+    if (!Grow()) return;
+    home = &slots_[HashOfKey(key.k0, key.k1, key.k2) >> shift_];
+  }
+  // A key with characters in its third word (17 or more) is never a
+  // reserved word; a shorter key is the whole identifier, upper-cased.
+  const bool reserved = key.k2 == 0 && IsReservedKey(key.k0, key.k1);
+  size_t i = static_cast<size_t>(home - slots_);
   while (slots_[i].k0 != 0) i = (i + 1) & mask_;
   IdentSlot& slot = slots_[i];
   ++used_;
@@ -116,7 +151,7 @@ void IdentTable::NewKey(const Key& key) {
   }
   slot.tail = tail;
   ++keyCount_;
-  const uint16_t keyLength = static_cast<uint16_t>(std::min<uint32_t>(key.length, MaxKeyLength));
+  const uint16_t keyLength = static_cast<uint16_t>(LengthOfKey(key.k0, key.k1, key.k2));
   if (keyLength > maxKeyLen_) maxKeyLen_ = keyLength;
   AddRef(slot, key.line);
 }
@@ -145,7 +180,7 @@ SortedKey SortedKeyOf(const IdentSlot& slot) {
 std::vector<SortedKey> IdentTable::SortedKeys() const {
   std::vector<SortedKey> keys;
   keys.reserve(keyCount_);
-  const size_t count = slots_ == &emptySlot ? 0 : mask_ + 1;
+  const size_t count = slots_ == emptySlots ? 0 : mask_ + 1;
   for (size_t i = 0; i < count; ++i) {
     const IdentSlot& slot = slots_[i];
     if (slot.k0 == 0 || !slot.tail) continue;
@@ -157,7 +192,7 @@ std::vector<SortedKey> IdentTable::SortedKeys() const {
 
 std::span<const SortedKey> IdentTable::TakeSortedKeys() {
   static_assert(sizeof(SortedKey) == sizeof(IdentSlot) && alignof(SortedKey) <= alignof(IdentSlot));
-  if (slots_ == &emptySlot) return {};
+  if (slots_ == emptySlots) return {};
   // Each key moves to a place at or before its slot, so no slot is
   // overwritten before it is read.
   auto* keys = reinterpret_cast<SortedKey*>(slots_);

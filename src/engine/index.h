@@ -35,6 +35,15 @@ namespace Qrf {
 // may be read: the key is taken from them in one piece.
 inline constexpr size_t IdentReadSlack = 32;
 
+// Every character of the key reaches the top bits that pick the slot: the
+// words beyond the first are multiplied apart, so the three products take
+// no longer than one, and by odd constants that an instruction holds as a
+// 32-bit immediate (sign-extended), which need no register of their own.
+inline uint64_t HashOfKey(uint64_t k0, uint64_t k1, uint32_t k2) {
+  return (k0 ^ (k1 * 0xFFFFFFFF9E3779B1ull) ^ (uint64_t{k2} * 0xFFFFFFFF85EBCA77ull)) *
+         0x9E3779B97F4A7C15ull;
+}
+
 // One slot of the table, 32 bytes. The key's characters as read from memory,
 // zero-padded (no identifier character is zero, so the padding marks the
 // length); k0 == 0 marks an empty slot.
@@ -66,25 +75,17 @@ class IdentTable {
   // way; unless it is one, AddRef enters the occurrence. Lines never
   // decrease from one call to the next.
   //
-  // The occurrence waits in a short queue while its slot is fetched into the
-  // cache, and is entered when the queue comes round to its place again:
-  // Drain enters what waits, and must come before the table is read.
+  // The occurrence waits in a queue of two halves while its slot is fetched
+  // into the cache: each time one half is full, the occurrences of the other
+  // (the older ones) are entered, in one loop outside the scanner's. Drain
+  // enters what waits, and must come before the table is read.
   void EndIdent(const unsigned char* text, size_t length, uint32_t line) {
-    Key key = MakeKey(text, length);
-    key.line = line;
-    key.length = static_cast<uint32_t>(length < MaxKeyLength ? length : MaxKeyLength + 1);
-    __builtin_prefetch(&slots_[(key.hash >> shift_) & mask_]);
-    Key& place = pending_[pendingNext_++ % PendingDepth];
-    if (place.length != 0) Enter(place);
-    place = key;
+    Key& place = pending_[pendingNext_ % (2 * PendingHalf)];
+    place.home = &slots_[MakeKey(place, text, length, line) >> shift_];
+    __builtin_prefetch(place.home);
+    if (++pendingNext_ % PendingHalf == 0) EnterHalf(&pending_[pendingNext_ % (2 * PendingHalf)]);
   }
-  void Drain() {
-    for (unsigned n = 0; n < PendingDepth; ++n) {
-      Key& key = pending_[pendingNext_++ % PendingDepth];
-      if (key.length != 0) Enter(key);
-      key.length = 0;
-    }
-  }
+  void Drain();
 
   // True when an allocation failed (with OnNoMemory::Note); the table then
   // ignores every later occurrence.
@@ -105,17 +106,18 @@ class IdentTable {
   std::span<const SortedKey> TakeSortedKeys();
 
  private:
+  // An occurrence as it waits in the queue: only what its entry needs.
   struct Key {
     uint64_t k0, k1;
     uint32_t k2;
     uint32_t caseBits;  // bit i: character i was a small letter
-    uint64_t hash;
-    uint32_t line;  // of the occurrence
-    // Of the identifier, 21 for any longer than 20; 0 for a free place in
-    // the queue.
-    uint32_t length = 0;
+    uint32_t line;      // of the occurrence
+    // The key's home slot; null for a free place in the queue.
+    IdentSlot* home = nullptr;
   };
-  static Key MakeKey(const unsigned char* text, size_t length);
+  // Makes the occurrence's key in `key` (all but its home slot): the key's
+  // hash.
+  static uint64_t MakeKey(Key& key, const unsigned char* text, size_t length, uint32_t line);
 
   void Enter(const Key& key) {
     IdentSlot* slot = Find(key);
@@ -129,11 +131,10 @@ class IdentTable {
   // A key found beyond its home slot changes places with the key there,
   // which stays in its run of slots: the keys in use most stay at home.
   IdentSlot* Find(const Key& key) {
-    const size_t home = (key.hash >> shift_) & mask_;
-    IdentSlot* slot = &slots_[home];
+    IdentSlot* slot = key.home;
     if (slot->k0 == key.k0 && slot->k1 == key.k1 && slot->k2 == key.k2) return slot;
     if (slot->k0 == 0) return nullptr;
-    for (size_t i = (home + 1) & mask_;; i = (i + 1) & mask_) {
+    for (size_t i = (static_cast<size_t>(slot - slots_) + 1) & mask_;; i = (i + 1) & mask_) {
       IdentSlot& other = slots_[i];
       if (other.k0 == key.k0 && other.k1 == key.k1 && other.k2 == key.k2) {
         std::swap(other, *slot);
@@ -155,23 +156,27 @@ class IdentTable {
     }
   }
 
+  // Enters the occurrences that wait in `half` (those of PendingHalf places).
+  [[gnu::noinline]] void EnterHalf(Key* half);
   void NewKey(const Key& key);
   bool Grow();
   void NoMemory();
 
   IdentSlot* slots_ = nullptr;
   size_t mask_ = 0;  // slot count - 1
-  int shift_ = 63;   // the hash's top bits pick the slot: 64 - log2(slot count)
+  // The hash's top bits pick the slot: 64 - log2(slot count), and 63 for
+  // the two empty slots of a table without keys.
+  int shift_ = 63;
   size_t used_ = 0;  // occupied slots, reserved words included
   size_t keyCount_ = 0;
   uint16_t maxKeyLen_ = 0;
   bool failed_ = false;
   OnNoMemory onNoMemory_;
   LineStore lines_;  // the keys' line numbers
-  static constexpr unsigned PendingDepth = 16;
-  Key pending_[PendingDepth];
-  // Occurrences queued so far: modulo PendingDepth, the place of the next
-  // one, where the oldest waits.
+  static constexpr unsigned PendingHalf = 32;
+  Key pending_[2 * PendingHalf];
+  // Occurrences queued so far: modulo 2 * PendingHalf, the place of the
+  // next one, where the oldest waits.
   unsigned pendingNext_ = 0;
 };
 
@@ -198,43 +203,39 @@ struct IndexEntry {
 // The entries of the run's index in ascending key order.
 std::vector<IndexEntry> IndexEntries();
 
-// Every character of the key reaches the top bits that pick the slot: the
-// words beyond the first are multiplied apart, so the three products take
-// no longer than one.
-inline uint64_t HashOfKey(uint64_t k0, uint64_t k1, uint32_t k2) {
-  return (k0 ^ (k1 * 0xBF58476D1CE4E5B9ull) ^ (uint64_t{k2} * 0x94D049BB133111EBull)) *
-         0x9E3779B97F4A7C15ull;
-}
-
 // Bytes FFh then zeros: the 16 bytes from KeepFirst + 32 - n keep the
 // first n bytes of 16 and clear the rest (n from -16 to 32).
 alignas(64) inline constexpr unsigned char KeepFirst[64] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-inline IdentTable::Key IdentTable::MakeKey(const unsigned char* text, size_t length) {
+inline uint64_t IdentTable::MakeKey(Key& key, const unsigned char* text, size_t length,
+                                    uint32_t line) {
   const uint32_t n = static_cast<uint32_t>(std::min(length, MaxKeyLength));
-  Key key;
+  key.line = line;
 #if defined(__SSE2__)
   // The first 20 bytes; those beyond the key's length become zero. Of the
   // identifier characters only the small letters lie above 60h: those lose
   // their 20h bit, and they are the letters the case bits name.
-  const __m128i a =
-      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)),
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(KeepFirst + 32 - n)));
-  const __m128i b =
-      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16)),
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(KeepFirst + 48 - n)));
+  const unsigned char* keep = KeepFirst + 32 - n;
+  const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep)));
+  const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + 16)));
   const __m128i above = _mm_set1_epi8(0x60), bit5 = _mm_set1_epi8(0x20);
   const __m128i small0 = _mm_cmpgt_epi8(a, above);
   const __m128i small1 = _mm_cmpgt_epi8(b, above);
   const __m128i upper0 = _mm_xor_si128(a, _mm_and_si128(small0, bit5));
   const __m128i upper1 = _mm_xor_si128(b, _mm_and_si128(small1, bit5));
-  key.k0 = static_cast<uint64_t>(_mm_cvtsi128_si64(upper0));
-  key.k1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(upper0, upper0)));
-  key.k2 = static_cast<uint32_t>(_mm_cvtsi128_si32(upper1));
+  static_assert(offsetof(Key, k1) == offsetof(Key, k0) + 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&key.k0), upper0);
+  const auto k0 = static_cast<uint64_t>(_mm_cvtsi128_si64(upper0));
+  const auto k1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(upper0, upper0)));
+  const auto k2 = static_cast<uint32_t>(_mm_cvtsi128_si32(upper1));
+  key.k2 = k2;
   key.caseBits = static_cast<uint32_t>(_mm_movemask_epi8(small0)) |
                  (static_cast<uint32_t>(_mm_movemask_epi8(small1)) << 16);
+  return HashOfKey(k0, k1, k2);
 #else
   unsigned char bytes[24] = {};
   key.caseBits = 0;
@@ -249,9 +250,8 @@ inline IdentTable::Key IdentTable::MakeKey(const unsigned char* text, size_t len
   std::memcpy(&key.k0, bytes, 8);
   std::memcpy(&key.k1, bytes + 8, 8);
   std::memcpy(&key.k2, bytes + 16, 4);
+  return HashOfKey(key.k0, key.k1, key.k2);
 #endif
-  key.hash = HashOfKey(key.k0, key.k1, key.k2);
-  return key;
 }
 
 }  // namespace Qrf

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/job.h"
+#include "engine/linestore.h"
 #include "engine/runstate.h"
 
 namespace {
@@ -74,6 +75,38 @@ TEST_F(Index, ReservedWordsStayOut) {
   Enter("begin");
   EXPECT_EQ(IndexEntries().size(), 1u);
   EXPECT_EQ(Qrf::MaxIdentLen, 6);
+}
+
+// The longest key and the reserved words, for identifiers at each edge of
+// the key's words (8, 16 and 20 characters), and the longest reserved word
+// with one or two characters more.
+TEST_F(Index, KeyLengthsAtTheEdgesOfTheKeysWords) {
+  const struct {
+    const char* ident;
+    size_t keyLength;  // 0: a reserved word
+  } cases[] = {
+      {"a", 1},
+      {"abcdefg", 7},
+      {"abcdefgh", 8},
+      {"abcdefghi", 9},
+      {"implementation", 0},
+      {"IMPLEMENTATIONs", 15},
+      {"implementation_2", 16},
+      {"abcdefghijklmnopq", 17},
+      {"abcdefghijklmnopqrs", 19},
+      {"abcdefghijklmnopqrst", 20},
+      {"abcdefghijklmnopqrstu", 20},
+  };
+  for (const auto& c : cases) {
+    Qrf::ResetRunState();
+    Enter(c.ident);
+    const auto entries = IndexEntries();
+    EXPECT_EQ(entries.size(), c.keyLength ? 1u : 0u) << c.ident;
+    EXPECT_EQ(Qrf::MaxIdentLen, c.keyLength) << c.ident;
+    if (entries.size() == 1) {
+      EXPECT_EQ(entries[0].Ident, std::string(c.ident).substr(0, c.keyLength));
+    }
+  }
 }
 
 // Line numbers of every size, repeated and far apart, and a key met often
@@ -155,7 +188,8 @@ TEST_F(Index, RandomIdentifiersMatchASortedModel) {
 
 // Occurrences entered straight after each other wait in the table's queue
 // while the table grows and its keys change places; once drained, every
-// line number is there, in order, under the form first written.
+// line number is there, in order, under the form first written. Drained at
+// odd moments too, the queue goes on in order from where it stood.
 TEST_F(Index, QueuedOccurrencesAcrossGrowthMatchAModel) {
   Qrf::IdentTable table;
   std::mt19937 random(11);
@@ -176,6 +210,7 @@ TEST_F(Index, QueuedOccurrencesAcrossGrowthMatchAModel) {
     model[key].push_back(line);
     firstForm.emplace(key, ident);
     line += random() % 3 == 0;
+    if (n % 4999 == 0) table.Drain();
   }
   table.Drain();
   const auto keys = table.SortedKeys();
@@ -193,6 +228,41 @@ TEST_F(Index, QueuedOccurrencesAcrossGrowthMatchAModel) {
     for (uint32_t l; reader.Next(l);) lines.push_back(l);
     EXPECT_EQ(lines, expected->second) << expected->first;
     ++expected;
+  }
+}
+
+// A stream's differences come back in order wherever its blocks end: each
+// size of varint, one to five bytes, at every place of the first blocks (so
+// that some run on from one block into the next), with a second stream's
+// blocks beside them in the same arenas, which no write may reach into.
+TEST(LineStore, DifferencesComeBackAcrossBlockEnds) {
+  for (uint32_t delta :
+       {0u, 127u, 128u, 16383u, 16384u, 2097151u, 2097152u, 268435455u, 268435456u, 4294967295u}) {
+    for (int before = 0; before < 100; ++before) {
+      Qrf::LineStore store;
+      unsigned char* tails[2] = {store.NewStream(0x5), store.NewStream(0xA0000)};
+      std::vector<uint32_t> expected[2];
+      uint32_t lines[2] = {0, 0};
+      const auto append = [&](int stream, uint32_t d) {
+        tails[stream] = store.Append(tails[stream], d);
+        lines[stream] += d;
+        expected[stream].push_back(lines[stream]);
+      };
+      for (int i = 0; i < before + 4; ++i) {
+        append(0, i < before || i == before + 3 ? 1 : delta);
+        append(1, i % 2 ? 200 : 3);
+      }
+      for (int stream = 0; stream < 2; ++stream) {
+        ASSERT_NE(tails[stream], nullptr);
+        Qrf::LineReader reader;
+        reader.Start(tails[stream]);
+        EXPECT_EQ(reader.SmallLetters(), stream ? 0xA0000u : 0x5u);
+        std::vector<uint32_t> read;
+        for (uint32_t line; reader.Next(line);) read.push_back(line);
+        EXPECT_EQ(read, expected[stream]) << delta << " after " << before << ", stream " << stream;
+        EXPECT_EQ(Qrf::LineReader::Count(tails[stream]), expected[stream].size());
+      }
+    }
   }
 }
 

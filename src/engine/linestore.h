@@ -51,18 +51,26 @@ class LineStore {
 
   // Appends `delta` to the stream whose tail is `tail`: the new tail, or
   // null when it needed a new block and there was no memory. Most
-  // differences are below 128, one byte, written at once unless it would
-  // reach the end of a 16-byte piece (where a block may end).
+  // differences are below 128, one byte, and most others below 16384, two:
+  // written at once unless they would reach the end of a 16-byte piece
+  // (where a block may end).
   unsigned char* Append(unsigned char* tail, uint32_t delta) {
-    if (delta < 0x80 && (reinterpret_cast<uintptr_t>(tail) & 15) != 0) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(tail) & 15;
+    if (delta < 0x80 && at != 0) {
       *tail = static_cast<unsigned char>(delta);
       return tail + 1;
+    }
+    if (delta < 0x4000 && at - 1 < 14) {
+      tail[0] = static_cast<unsigned char>(delta | 0x80);
+      tail[1] = static_cast<unsigned char>(delta >> 7);
+      return tail + 2;
     }
     return AppendSlowly(tail, delta);
   }
 
  private:
   unsigned char* AppendSlowly(unsigned char* tail, uint32_t delta);
+  [[gnu::noinline]] unsigned char* AppendAcross(unsigned char* tail, uint32_t delta);
   unsigned char* NewBlock(unsigned cls);
   unsigned char* NewArena();
 

@@ -48,42 +48,97 @@ std::string ReportTrailer() {
 // characters, and 16 for the last number's field.
 constexpr size_t EntryLineRoom = 128;
 
-void EntryWriter::Begin(const char* ident, size_t length) {
-  // One blank, then the identifier right-aligned in MaxIdentLen places.
+// The blanks in front of an entry's first number, at most MaxKeyLength + 1,
+// in stores of a fixed size.
+constexpr char FrontBlanks[] = "                                ";
+static_assert(sizeof FrontBlanks - 1 >= MaxKeyLength + 1);
+
+void EntryWriter::Begin(const char ident[MaxKeyLength], size_t length) {
+  // One blank, then the identifier right-aligned in MaxIdentLen places; what
+  // is copied behind it, the numbers overwrite.
   unsigned char* p = Room(out_, EntryLineRoom);
-  std::memset(p, ' ', 1 + MaxIdentLen - length);
-  std::memcpy(p + 1 + MaxIdentLen - length, ident, length);
+  std::memcpy(p, FrontBlanks, sizeof FrontBlanks - 1);
+  std::memcpy(p + 1 + MaxIdentLen - length, ident, MaxKeyLength);
   out_.pos = p + 1 + MaxIdentLen;
   counter_ = 0;
 }
 
+constexpr PlacesText MakePlacesText() {
+  PlacesText text{};
+  for (uint32_t v = 0; v < 1000; ++v) {
+    const uint32_t digits[3] = {v / 100, v / 10 % 10, v % 10};
+    for (unsigned i = 0; i < 3; ++i) {
+      const bool front = (i == 0 && v < 100) || (i == 1 && v < 10);
+      text.threeZeros[v] |= ('0' + digits[i]) << (8 * i);
+      text.threeBlanks[v] |= (front ? ' ' : '0' + digits[i]) << (8 * i);
+    }
+  }
+  for (uint32_t v = 0; v < 100; ++v) {
+    text.twoZeros[v] = static_cast<uint16_t>(('0' + v / 10) | ('0' + v % 10) << 8);
+    text.twoBlanks[v] =
+        static_cast<uint16_t>((v < 10 ? ' ' : '0' + v / 10) | (v == 0 ? ' ' : '0' + v % 10) << 8);
+  }
+  return text;
+}
+constexpr PlacesText NumberPlaces = MakePlacesText();
+
 void EntryWriter::ContinuationLine() {
-  WriteLineEnd(out_);
-  unsigned char* p = Room(out_, EntryLineRoom);
-  std::memset(p, ' ', MaxIdentLen + 1);
-  out_.pos = p + MaxIdentLen + 1;
+  unsigned char* p = Room(out_, 2 + EntryLineRoom);
+  p[0] = 13;
+  p[1] = 10;
+  std::memcpy(p + 2, FrontBlanks, sizeof FrontBlanks - 1);
+  out_.pos = p + 2 + MaxIdentLen + 1;
   counter_ = 0;
+}
+
+namespace {
+
+// The rest of a difference of more than one byte whose first byte gave
+// `delta`, read on across blocks; false where the stream ends first.
+bool RestOfDelta(LineReader& reader, const unsigned char*& p, const unsigned char*& end,
+                 uint32_t& delta) {
+  for (unsigned shift = 7;; shift += 7) {
+    while (p == end)
+      if (!reader.NextRun(p, end)) return false;
+    const uint32_t byte = *p++;
+    delta |= (byte & 0x7F) << shift;
+    if (byte < 0x80) return true;
+  }
+}
+
+}  // namespace
+
+void EntryWriter::Lines(LineReader& reader) {
+  if (width_ <= 8) {
+    NarrowLines<0>(reader);
+  } else if (width_ == 9) {
+    NarrowLines<1>(reader);
+  } else {
+    WideLines(reader);
+  }
 }
 
 // The numbers are decoded and written in locals: the bytes stored into the
 // listing could otherwise stand for the writer's own fields.
-void EntryWriter::Lines(LineReader& reader) {
+template <size_t lead>
+void EntryWriter::NarrowLines(LineReader& reader) {
   unsigned char* pos = out_.pos;
   uint32_t counter = counter_;
-  uint32_t line = 0, delta = 0;
-  unsigned shift = 0;
+  EightPlaces places;
   const unsigned char *p, *end;
   while (reader.NextRun(p, end)) {
-    for (; p < end; ++p) {
-      const uint32_t byte = *p;
-      delta |= (byte & 0x7F) << shift;
-      if (byte & 0x80) {
-        shift += 7;
-        continue;
+    while (p < end) {
+      uint32_t delta = *p++;
+      if (delta >= 0x80) {
+        // Most longer differences are two bytes.
+        delta &= 0x7F;
+        if (p < end && *p < 0x80) {
+          delta |= uint32_t{*p++} << 7;
+        } else if (!RestOfDelta(reader, p, end, delta)) {
+          break;
+        }
       }
-      line += delta;
-      delta = 0;
-      shift = 0;
+      places.Add(delta);
       if (counter == perLine_) {
         out_.pos = pos;
         ContinuationLine();
@@ -91,7 +146,39 @@ void EntryWriter::Lines(LineReader& reader) {
         counter = 0;
       }
       ++counter;
-      pos = Field(pos, line);
+      const uint64_t text = places.Text() >> drop_;
+      if (lead) *pos = ' ';
+      std::memcpy(pos + lead, &text, 8);
+      pos += width_;
+    }
+  }
+  out_.pos = pos;
+  counter_ = counter;
+}
+
+void EntryWriter::WideLines(LineReader& reader) {
+  unsigned char* pos = out_.pos;
+  uint32_t counter = counter_;
+  uint32_t line = 0;
+  const unsigned char *p, *end;
+  while (reader.NextRun(p, end)) {
+    while (p < end) {
+      uint32_t delta = *p++;
+      if (delta >= 0x80) {
+        delta &= 0x7F;
+        if (!RestOfDelta(reader, p, end, delta)) break;
+      }
+      line += delta;
+      if (counter == perLine_) {
+        out_.pos = pos;
+        ContinuationLine();
+        pos = out_.pos;
+        counter = 0;
+      }
+      ++counter;
+      std::memcpy(pos, "                ", 16);
+      Console::PutDigitsBefore(pos + width_, line);
+      pos += width_;
     }
   }
   out_.pos = pos;

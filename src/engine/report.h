@@ -58,19 +58,50 @@ void WriteReport(std::span<const SortedKey> keys, ListingOut& out);
 // The entries of `keys`, in their order.
 void WriteKeys(std::span<const SortedKey> keys, ListingOut& out);
 
+// The places of numbers as text, the first in the low byte of a word: the
+// last three places for each value below 1000, with the zeros in front (for
+// a number of 1000 or more) and with blanks instead; and two places for
+// each value below 100, the same two ways (blank for 0).
+struct PlacesText {
+  uint32_t threeZeros[1000];
+  uint32_t threeBlanks[1000];
+  uint16_t twoZeros[100];
+  uint16_t twoBlanks[100];
+};
+extern const PlacesText NumberPlaces;
+
 // A number below 10^8 as eight characters, right-aligned behind blanks, in
-// a word (the first character in its low byte): two divisions in halves and
-// quarters of the word at once, no loop.
-inline uint64_t EightPlaces(uint32_t value) {
-  const uint64_t halves = value / 10000 | uint64_t{value % 10000} << 32;
-  const uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F0000007Full;
-  const uint64_t quarters = hundreds | (halves - 100 * hundreds) << 16;
-  const uint64_t tens = (quarters * 103 >> 10) & 0x000F000F000F000Full;
-  const uint64_t digits = tens | (quarters - 10 * tens) << 8;
-  // The zeros in front become blanks (30h - 10h); the last digit stays.
-  const unsigned front = __builtin_ctzll(digits | uint64_t{1} << 56) & ~7u;
-  return digits + 0x3030303030303030ull - (0x1010101010101010ull & ((uint64_t{1} << front) - 1));
-}
+// a word (the first character in its low byte). It is kept as its
+// thousands and the rest below 1000, whose three places come from a table:
+// the next line number of a key is most often a few lines on, a small
+// difference added to the rest, and the first five places are made again
+// only where the thousands change.
+class EightPlaces {
+ public:
+  // The places of `value`.
+  void Set(uint32_t value) {
+    const uint32_t t = value / 1000;  // below 10^5
+    thousands_ = t * 1000;
+    rest_ = value - thousands_;
+    last_ = t == 0 ? NumberPlaces.threeBlanks : NumberPlaces.threeZeros;
+    // The thousands' five places: those of t / 100 and of t % 100.
+    const uint32_t high = t / 100, low = t - 100 * high;
+    front_ = high == 0
+                 ? 0x202020 | uint64_t{NumberPlaces.twoBlanks[low]} << 24
+                 : NumberPlaces.threeBlanks[high] | uint64_t{NumberPlaces.twoZeros[low]} << 24;
+  }
+  // The places of the value plus `delta`.
+  void Add(uint32_t delta) {
+    rest_ += delta;
+    if (rest_ >= 1000) Set(thousands_ + rest_);
+  }
+  uint64_t Text() const { return front_ | uint64_t{last_[rest_]} << 40; }
+
+ private:
+  uint32_t thousands_ = 0, rest_ = 0;
+  uint64_t front_ = 0x2020202020;  // places 0-4, for the thousands
+  const uint32_t* last_ = NumberPlaces.threeBlanks;
+};
 
 // Writes entries: the identifier as first written, right-aligned in
 // MaxIdentLen places, then its line numbers, RefsPerLine to a line, with
@@ -83,25 +114,20 @@ class EntryWriter {
         width_(RefColWidth),
         perLine_(RefsPerLine),
         drop_(width_ <= 8 ? 8 * (8 - width_) : 0) {}
-  void Begin(const char* ident, size_t length);
+  // Begins the entry of `ident`, `length` characters of the MaxKeyLength
+  // that `ident` holds.
+  void Begin(const char ident[MaxKeyLength], size_t length);
   // The line numbers of the key `reader` has been started on.
   void Lines(LineReader& reader);
   void End() { WriteLineEnd(out_); }
 
  private:
-  // The number's field at `p`, with room behind; where the next begins. A
-  // field of at most eight places is one store (the bytes behind it are
-  // written over by what follows).
-  unsigned char* Field(unsigned char* p, uint32_t line) const {
-    if (width_ <= 8) {
-      const uint64_t text = EightPlaces(line) >> drop_;
-      std::memcpy(p, &text, 8);
-    } else {
-      std::memcpy(p, "                ", 16);
-      Console::PutDigitsBefore(p + width_, line);
-    }
-    return p + width_;
-  }
+  // The lines of fields of at most nine places (every number below 10^8;
+  // `lead` is 1 for nine, where the eight characters stand behind a blank),
+  // and of wider ones.
+  template <size_t lead>
+  void NarrowLines(LineReader& reader);
+  void WideLines(LineReader& reader);
   void ContinuationLine();
   ListingOut& out_;
   uint32_t counter_ = 0;  // numbers on the entry's current line
