@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -261,10 +262,23 @@ TEST(Scanner, SpansCutAnywhereGiveTheListingAndIndexOfTheWholeSource) {
       "ab cd 12ef x'y'z {u} (*w*) v (x) (\r\n*k*) 9 q",
       std::string(61, ' ') + "abcdef 12gh" + std::string(50, '.') + "ij",
       std::string(62, ' ') + "1a b\r\n" + std::string(57, ' ') + "cd(",
+      // Lines longer than the listing's buffer of 1024 bytes.
+      "x " + std::string(2500, '.') + " y\r\n" + std::string(1000, '-') + "\r\nz",
   };
   for (const std::string& source : sources) {
     const SpansScanned whole = ScanInTwoSpans(source, source.size());
     EXPECT_NE(whole.index, "");
+    // Each line behind its number, as the sources' lines end with CR LF.
+    std::string numbered;
+    size_t from = 0;
+    for (int number = 1; from <= source.size(); ++number) {
+      const size_t lineEnd = std::min(source.find("\r\n", from), source.size());
+      char field[16];
+      std::snprintf(field, sizeof field, "%6d ", number);
+      numbered += field + source.substr(from, lineEnd - from) + "\r\n";
+      from = lineEnd + 2;
+    }
+    EXPECT_EQ(whole.listing, numbered);
     for (size_t cut = 0; cut <= source.size(); ++cut) {
       const SpansScanned two = ScanInTwoSpans(source, cut);
       EXPECT_EQ(two.listing, whole.listing) << cut << " " << source;
