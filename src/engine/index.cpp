@@ -64,6 +64,9 @@ void IdentTable::Clear() {
   maxKeyLen_ = 0;
   failed_ = false;
   for (Key& key : pending_) key.home = nullptr;
+  pendingPlace_ = pending_;
+  halfEnd_ = pending_ + PendingHalf;
+  halfWaits_ = false;
   lines_.Clear();
 }
 
@@ -99,28 +102,36 @@ bool IdentTable::Grow() {
   slots_ = slots;
   mask_ = mask;
   shift_ = shift;
-  // The occurrences that wait have their home slots in the new table.
+  // The occurrences that wait have their home slots in the new table (and
+  // those entered already, whose places are free, as well).
   for (Key& key : pending_) {
     if (key.home) key.home = &slots_[HashOfKey(key.k0, key.k1, key.k2) >> shift_];
   }
   return true;
 }
 
-void IdentTable::EnterHalf(Key* half) {
-  for (unsigned n = 0; n < PendingHalf; ++n) {
-    Key& key = half[n];
-    if (key.home) Enter(key);
-    key.home = nullptr;
+void IdentTable::HalfFull() {
+  Key* other = halfEnd_ == pending_ + PendingHalf ? halfEnd_ : pending_;
+  if (halfWaits_) {
+    for (unsigned n = 0; n < PendingHalf; ++n) Enter(other[n]);
   }
+  halfWaits_ = true;
+  pendingPlace_ = other;
+  halfEnd_ = other + PendingHalf;
 }
 
-// The oldest occurrence that waits is at the next place, in either half.
+// The older half first, if it holds occurrences, then the places filled of
+// the other.
 void IdentTable::Drain() {
-  for (unsigned n = 0; n < 2 * PendingHalf; ++n) {
-    Key& key = pending_[(pendingNext_ + n) % (2 * PendingHalf)];
-    if (key.home) Enter(key);
-    key.home = nullptr;
+  Key* half = halfEnd_ - PendingHalf;
+  if (halfWaits_) {
+    Key* other = half == pending_ ? pending_ + PendingHalf : pending_;
+    for (unsigned n = 0; n < PendingHalf; ++n) Enter(other[n]);
   }
+  for (Key* key = half; key != pendingPlace_; ++key) Enter(*key);
+  halfWaits_ = false;
+  pendingPlace_ = pending_;
+  halfEnd_ = pending_ + PendingHalf;
 }
 
 void IdentTable::NewKey(const Key& key) {

@@ -80,10 +80,11 @@ class IdentTable {
   // (the older ones) are entered, in one loop outside the scanner's. Drain
   // enters what waits, and must come before the table is read.
   void EndIdent(const unsigned char* text, size_t length, uint32_t line) {
-    Key& place = pending_[pendingNext_ % (2 * PendingHalf)];
-    place.home = &slots_[MakeKey(place, text, length, line) >> shift_];
-    __builtin_prefetch(place.home);
-    if (++pendingNext_ % PendingHalf == 0) EnterHalf(&pending_[pendingNext_ % (2 * PendingHalf)]);
+    Key* place = pendingPlace_;
+    place->home = &slots_[MakeKey(*place, text, length, line) >> shift_];
+    __builtin_prefetch(place->home);
+    pendingPlace_ = ++place;
+    if (place == halfEnd_) HalfFull();
   }
   void Drain();
 
@@ -112,7 +113,8 @@ class IdentTable {
     uint32_t k2;
     uint32_t caseBits;  // bit i: character i was a small letter
     uint32_t line;      // of the occurrence
-    // The key's home slot; null for a free place in the queue.
+    // The key's home slot; null for a place of the queue not used since the
+    // table was cleared.
     IdentSlot* home = nullptr;
   };
   // Makes the occurrence's key in `key` (all but its home slot): the key's
@@ -156,8 +158,9 @@ class IdentTable {
     }
   }
 
-  // Enters the occurrences that wait in `half` (those of PendingHalf places).
-  [[gnu::noinline]] void EnterHalf(Key* half);
+  // A half of the queue is full: the occurrences in the other half, if it
+  // holds any, are entered, and the places there are free.
+  [[gnu::noinline]] void HalfFull();
   void NewKey(const Key& key);
   bool Grow();
   void NoMemory();
@@ -175,9 +178,9 @@ class IdentTable {
   LineStore lines_;  // the keys' line numbers
   static constexpr unsigned PendingHalf = 32;
   Key pending_[2 * PendingHalf];
-  // Occurrences queued so far: modulo 2 * PendingHalf, the place of the
-  // next one, where the oldest waits.
-  unsigned pendingNext_ = 0;
+  Key* pendingPlace_ = pending_;           // the place of the next occurrence
+  Key* halfEnd_ = pending_ + PendingHalf;  // the end of its half
+  bool halfWaits_ = false;                 // the other half holds occurrences
 };
 
 // The table of the run in one thread.
