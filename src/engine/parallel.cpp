@@ -998,8 +998,7 @@ Result ParallelRun(const ParallelSettings& settings) {
           ? settings.threads
           : static_cast<unsigned>(std::min<uint64_t>(Console::UsableProcessors(),
                                                      std::max<uint64_t>(2, size / ThreadShare)));
-  const uint64_t minimum = threads == 2 ? 3 * settings.minimumSize : settings.minimumSize;
-  if (threads < 2 || (settings.cuts.empty() && size < minimum)) return {};
+  if (threads < 2 || (settings.cuts.empty() && size < settings.minimumSize)) return {};
 
   ThreadedRun run(size, threads);
   Result result;
