@@ -48,6 +48,7 @@ struct TextMasks {
   uint64_t start;       // identifier starts, as in Masks
   uint64_t afterDigit;  // letters right behind a digit, as in Masks
   uint64_t text;        // stops in ordinary text, as in Masks
+  uint64_t lastDigit;   // 1 where the group's last byte is a digit
 };
 
 // What the scanner looks for in a group of 64 bytes. Each stop mask holds
