@@ -99,7 +99,7 @@ class EightPlaces {
 
  private:
   uint32_t thousands_ = 0;
-  size_t rest_ = 0;  // a word, so that it indexes the table as it stands
+  size_t rest_ = 0;                // a word, so that it indexes the table as it stands
   uint64_t front_ = 0x2020202020;  // places 0-4, for the thousands
   const uint32_t* last_ = NumberPlaces.threeBlanks;
 };
