@@ -810,9 +810,14 @@ Result ThreadedRun::SurveyWhileListing() {
 }
 
 Result ThreadedRun::SurveyChunks() {
+  const size_t n = chunks_.size();
   crew_.Run(
-      static_cast<unsigned>(chunks_.size()),
-      [&](unsigned i) { Survey(*chunks_[i], buffers_[i], chunks_[i]->trouble); },
+      static_cast<unsigned>(n),
+      [&](unsigned i) {
+        // Every chunk but the last ends at a line start.
+        if (i + 1 == n || !QuickSurvey(*chunks_[i], buffers_[i], chunks_[i]->trouble))
+          Survey(*chunks_[i], buffers_[i], chunks_[i]->trouble);
+      },
       CheckBreakWhileWaiting);
   for (size_t i = 0; i < chunks_.size(); ++i) {
     if (chunks_[i]->hasEof) {
@@ -998,8 +1003,7 @@ Result ParallelRun(const ParallelSettings& settings) {
           ? settings.threads
           : static_cast<unsigned>(std::min<uint64_t>(Console::UsableProcessors(),
                                                      std::max<uint64_t>(2, size / ThreadShare)));
-  const uint64_t minimum = threads == 2 ? 3 * settings.minimumSize : settings.minimumSize;
-  if (threads < 2 || (settings.cuts.empty() && size < minimum)) return {};
+  if (threads < 2 || (settings.cuts.empty() && size < settings.minimumSize)) return {};
 
   ThreadedRun run(size, threads);
   Result result;

@@ -41,10 +41,9 @@ struct ParallelSettings {
   // 0: as many as the process has processors, but no more than one for
   // each 512 KiB of source.
   unsigned threads = 0;
-  // Below this size of source the run stays in one thread, and below three
-  // times this size where only two threads would run: measured, fifteen
-  // threads cost more than they save below about 3 MB, two below about
-  // 10 MB (bench/NOTES.md).
+  // Below this size of source the run stays in one thread: measured,
+  // fifteen threads cost more than they save below about 2 MB, two below
+  // about 3 MB (bench/NOTES.md).
   uint64_t minimumSize = 4u << 20;
   // Test seam: where chunks are cut (each cut moves on to the next line
   // start); empty: in equal shares, one chunk per thread.

@@ -756,7 +756,7 @@ TEST(PositionedListing, AFileSystemWithoutRoomIsAWriteError) {
 // left beside it.
 TEST(PositionedListing, ARunWithoutRoomForItsListingKeepsTheEarlierOne) {
   ScratchDir dir;
-  // More than the 12 MiB from which two threads share a source.
+  // Well over the 4 MiB from which threads share a source.
   if (!QrfTest::WriteRealPascal(dir / "real.pas", 1200)) GTEST_SKIP() << "no Free Pascal sources";
   struct stat source {};
   ASSERT_EQ(stat((dir / "real.pas").c_str(), &source), 0);
