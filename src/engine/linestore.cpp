@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/pages.h"
 
 namespace Qrf {
@@ -184,15 +188,57 @@ bool LineReader::NextSlowly(unsigned char first, uint32_t& line) {
   return true;
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Sixteen ones between sixteen zeros on either side: loaded from an offset,
+// the bytes of a piece from a place on, or before one.
+alignas(16) constexpr unsigned char OnesBetweenZeros[48] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+#endif
+
+// The bytes below 80h in [from, to), both inside one block: each varint
+// ends with one. With SSE2, sixteen bytes at a time from the aligned piece
+// that holds `from` (a block is aligned to 16 and a whole number of such
+// pieces, so no read leaves it), each byte below 80h a one, the bytes
+// outside the span masked off, the ones summed.
+size_t LastBytesIn(const unsigned char* from, const unsigned char* to) {
+#if defined(__SSE2__)
+  const auto start = reinterpret_cast<uintptr_t>(from);
+  const auto stop = reinterpret_cast<uintptr_t>(to);
+  const auto piecesOf = [](size_t offset) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(OnesBetweenZeros + offset));
+  };
+  const __m128i none = _mm_set1_epi8(-1), zero = _mm_setzero_si128();
+  __m128i sums = zero;
+  __m128i keep = piecesOf(16 - (start & 15));  // the bytes from `from` on
+  for (uintptr_t piece = start & ~uintptr_t{15}; piece < stop; piece += 16) {
+    if (stop - piece < 16) keep = _mm_and_si128(keep, piecesOf(32 - (stop - piece)));
+    const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(piece));
+    const __m128i last = _mm_and_si128(_mm_cmpgt_epi8(bytes, none), keep);
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(last, zero));
+    keep = piecesOf(16);
+  }
+  return static_cast<size_t>(_mm_cvtsi128_si64(sums) +
+                             _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#else
+  size_t count = 0;
+  for (const unsigned char* p = from; p < to; ++p) count += *p < 0x80;
+  return count;
+#endif
+}
+
+}  // namespace
+
 size_t LineReader::Count(const unsigned char* lines) {
   if (!lines) return 0;
-  // Every varint ends with a byte below 80h.
   size_t count = 0;
   const unsigned char* end = lines;
   const unsigned char* block = lines - 1;
   for (;;) {
     block = BlockOf(block, ClassOf(block));
-    for (const unsigned char* p = block + BlockHeader; p < end; ++p) count += *p < 0x80;
+    count += LastBytesIn(block + BlockHeader, end);
     uint64_t header;
     std::memcpy(&header, block, sizeof header);
     if (header & 1) break;

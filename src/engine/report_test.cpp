@@ -139,7 +139,10 @@ class ReportEntries : public testing::Test {
     Qrf::LineStore store;
     std::vector<const unsigned char*> tails;
     tails.reserve(parts.size());
-    for (const auto& part : parts) tails.push_back(Stream(store, part));
+    for (const auto& part : parts) {
+      tails.push_back(Stream(store, part));
+      EXPECT_EQ(Qrf::LineReader::Count(tails.back()), part.size());
+    }
     StringListing listing;
     Qrf::LineReader reader;
     Qrf::EntryWriter writer(listing.out);
@@ -188,9 +191,9 @@ TEST_F(ReportEntries, NumbersAtEveryWidthAndDigitBoundary) {
   }
 }
 
-// A key on many lines: streams of several blocks (a number's bytes may run
-// on into the next block), continuation lines, and an entry made of the
-// streams of several chunks.
+// A key on many lines: streams of several blocks up to the largest (a
+// number's bytes may run on into the next block), counted and written,
+// continuation lines, and an entry made of the streams of several chunks.
 TEST_F(ReportEntries, LongStreamsAcrossBlocksAndChunks) {
   std::mt19937 random(7);
   for (uint32_t totalLines : {999999u, 9999999u, 99999999u}) {

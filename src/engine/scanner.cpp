@@ -176,6 +176,7 @@ __attribute__((always_inline)) inline GroupBits Classify(const unsigned char* p)
   return b;
 }
 
+// What ordinary text needs, from the whole classification.
 inline TextBits ClassifyText(const unsigned char* p) {
   const GroupBits b = Classify(p);
   return {b.letter, b.digit, b.quote | b.openBrace | b.lineEnd, b.openParen, b.star | b.lineEnd};
@@ -304,38 +305,23 @@ constexpr uint8_t ReturnOrFeedBit = 1, EofBit = 2, QuoteBit = 4, OpenBraceBit = 
 constexpr uint8_t TextStopBits = ReturnOrFeedBit | EofBit | QuoteBit | OpenBraceBit;
 constexpr uint8_t StarOrEndBits = StarBit | ReturnOrFeedBit | EofBit;
 // 13 and 10 (low D and A, high 0), 26 (A, 1), ' (7, 2), { (B, 7), * (A, 2), ( (8, 2).
-constexpr std::array<uint8_t, 16> MarkLow = {0,
-                                             0,
-                                             0,
-                                             0,
-                                             0,
-                                             0,
-                                             0,
-                                             QuoteBit,
-                                             OpenParenBit,
-                                             0,
-                                             ReturnOrFeedBit | EofBit | StarBit,
-                                             OpenBraceBit,
-                                             0,
-                                             ReturnOrFeedBit,
-                                             0,
-                                             0};
-constexpr std::array<uint8_t, 16> MarkHigh = {ReturnOrFeedBit,
-                                              EofBit,
-                                              QuoteBit | StarBit | OpenParenBit,
-                                              0,
-                                              0,
-                                              0,
-                                              0,
-                                              OpenBraceBit,
-                                              0,
-                                              0,
-                                              0,
-                                              0,
-                                              0,
-                                              0,
-                                              0,
-                                              0};
+constexpr std::array<uint8_t, 16> MarkLow = [] {
+  std::array<uint8_t, 16> t{};
+  t[0xA] = ReturnOrFeedBit | EofBit | StarBit;
+  t[0xD] = ReturnOrFeedBit;
+  t[0x7] = QuoteBit;
+  t[0xB] = OpenBraceBit;
+  t[0x8] = OpenParenBit;
+  return t;
+}();
+constexpr std::array<uint8_t, 16> MarkHigh = [] {
+  std::array<uint8_t, 16> t{};
+  t[0x0] = ReturnOrFeedBit;
+  t[0x1] = EofBit;
+  t[0x2] = QuoteBit | StarBit | OpenParenBit;
+  t[0x7] = OpenBraceBit;
+  return t;
+}();
 // A-O and a-o (low 1-F, high 4 and 6), P-Z and p-z (0-A, 5 and 7), _ (F, 5),
 // the digits (0-9, 3).
 constexpr uint8_t LettersAToOBit = 1, LettersPToZBit = 2, UnderscoreBit = 4, DigitClassBit = 0x80;
@@ -350,22 +336,14 @@ constexpr std::array<uint8_t, 16> IdentLow = [] {
   t[15] |= UnderscoreBit;
   return t;
 }();
-constexpr std::array<uint8_t, 16> IdentHigh = {0,
-                                               0,
-                                               0,
-                                               DigitClassBit,
-                                               LettersAToOBit,
-                                               LettersPToZBit | UnderscoreBit,
-                                               LettersAToOBit,
-                                               LettersPToZBit,
-                                               0,
-                                               0,
-                                               0,
-                                               0,
-                                               0,
-                                               0,
-                                               0,
-                                               0};
+constexpr std::array<uint8_t, 16> IdentHigh = [] {
+  std::array<uint8_t, 16> t{};
+  t[0x3] = DigitClassBit;
+  t[0x4] = t[0x6] = LettersAToOBit;
+  t[0x5] = LettersPToZBit | UnderscoreBit;
+  t[0x7] = LettersPToZBit;
+  return t;
+}();
 
 // Every byte's classes from the tables are those the scanner reads it as.
 constexpr bool NibbleTablesHold() {
@@ -431,8 +409,6 @@ __attribute__((always_inline)) inline GroupBits Classify(const unsigned char* p)
   return b;
 }
 
-// The scanner's own: only what ordinary text needs, in five masks, from
-// two pairs of nibble tables (NibbleTablesHold).
 // A table twice over, as the 32-byte shuffle reads it (each 16-byte half
 // looks up its own bytes).
 struct alignas(32) Table32 {
@@ -456,6 +432,8 @@ __attribute__((always_inline)) inline __m256i Without(__m256i classes, uint8_t b
                            _mm256_setzero_si256());
 }
 
+// The scanner's own: only what ordinary text needs, in five masks, from
+// two pairs of nibble tables (NibbleTablesHold).
 __attribute__((always_inline)) inline TextBits ClassifyText(const unsigned char* p) {
   const __m256i markLow = TableOf(MarkLow32), markHigh = TableOf(MarkHigh32);
   const __m256i identLow = TableOf(IdentLow32), identHigh = TableOf(IdentHigh32);

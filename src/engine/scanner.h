@@ -8,8 +8,9 @@
 // chunk of the file delivers them: a line, an identifier, a comment or a
 // line end (CR in one span, its LF in the next) may run from one span into
 // the next. It looks at 64 bytes at a time, classified at once with SIMD
-// instructions where the processor has them, and stops only at the bytes
-// that matter in its state.
+// instructions where the processor has them for what its state looks for
+// (ordinary text for identifiers and its stops, a string or a comment for
+// its end alone), and stops only at the bytes that matter in its state.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -261,14 +262,55 @@ TEST(Scanner, SpansCutAnywhereGiveTheListingAndIndexOfTheWholeSource) {
       "ab cd 12ef x'y'z {u} (*w*) v (x) (\r\n*k*) 9 q",
       std::string(61, ' ') + "abcdef 12gh" + std::string(50, '.') + "ij",
       std::string(62, ' ') + "1a b\r\n" + std::string(57, ' ') + "cd(",
+      // Lines longer than the listing's buffer of 1024 bytes.
+      "x " + std::string(2500, '.') + " y\r\n" + std::string(1000, '-') + "\r\nz",
   };
   for (const std::string& source : sources) {
     const SpansScanned whole = ScanInTwoSpans(source, source.size());
     EXPECT_NE(whole.index, "");
+    // Each line behind its number, as the sources' lines end with CR LF.
+    std::string numbered;
+    size_t from = 0;
+    for (int number = 1; from <= source.size(); ++number) {
+      const size_t lineEnd = std::min(source.find("\r\n", from), source.size());
+      char field[16];
+      std::snprintf(field, sizeof field, "%6d ", number);
+      numbered += field + source.substr(from, lineEnd - from) + "\r\n";
+      from = lineEnd + 2;
+    }
+    EXPECT_EQ(whole.listing, numbered);
     for (size_t cut = 0; cut <= source.size(); ++cut) {
       const SpansScanned two = ScanInTwoSpans(source, cut);
       EXPECT_EQ(two.listing, whole.listing) << cut << " " << source;
       EXPECT_EQ(two.index, whole.index) << cut << " " << source;
+    }
+  }
+  Qrf::ResetIndex();
+}
+
+// Every byte between two letters, at every place of a group of 64 (the
+// classifier takes each place in a lane of its own): an identifier
+// character joins them, a line end parts them onto two lines, a quote or a
+// { hides the rest of the line, a 26 ends the source, any other byte parts
+// them.
+TEST(Scanner, EveryByteAtEveryPlaceOfAGroupIsReadAsItsClass) {
+  for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    std::string expected;
+    if (Qrf::IsIdentChar(byte)) {
+      const char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+      expected = std::string("A") + upper + "B@1, X@1, ";
+    } else if (c == 13 || c == 10) {
+      expected = "A@1, B@2, X@2, ";
+    } else if (c == '\'' || c == '{' || c == 26) {
+      expected = "A@1, ";
+    } else {
+      expected = "A@1, B@1, X@1, ";
+    }
+    for (size_t place = 0; place < 64; ++place) {
+      const std::string source =
+          std::string(place, ' ') + "a" + static_cast<char>(byte) + "b x" + std::string(70, ' ');
+      EXPECT_EQ(ScanInTwoSpans(source, source.size()).index, expected) << c << " at " << place;
     }
   }
   Qrf::ResetIndex();
