@@ -134,19 +134,18 @@ void IdentTable::Drain() {
   halfEnd_ = pending_ + PendingHalf;
 }
 
-void IdentTable::NewKey(const Key& key) {
+void IdentTable::NewKey(const Key& key, IdentSlot* free) {
   if (failed_) return;
-  IdentSlot* home = key.home;
   if ((used_ + 1) * 4 > (mask_ + 1) * 3) {
     if (!Grow()) return;
-    home = &slots_[HashOfKey(key.k0, key.k1, key.k2) >> shift_];
+    size_t i = HashOfKey(key.k0, key.k1, key.k2) >> shift_;
+    while (slots_[i].k0 != 0) i = (i + 1) & mask_;
+    free = &slots_[i];
   }
   // A key with characters in its third word (17 or more) is never a
   // reserved word; a shorter key is the whole identifier, upper-cased.
   const bool reserved = key.k2 == 0 && IsReservedKey(key.k0, key.k1);
-  size_t i = static_cast<size_t>(home - slots_);
-  while (slots_[i].k0 != 0) i = (i + 1) & mask_;
-  IdentSlot& slot = slots_[i];
+  IdentSlot& slot = *free;
   ++used_;
   slot.k0 = key.k0;
   slot.k1 = key.k1;

@@ -122,19 +122,21 @@ class IdentTable {
   static uint64_t MakeKey(Key& key, const unsigned char* text, size_t length, uint32_t line);
 
   void Enter(const Key& key) {
-    IdentSlot* slot = Find(key);
-    if (slot) {
+    IdentSlot* free;
+    if (IdentSlot* slot = Find(key, free)) {
       if (slot->tail) AddRef(*slot, key.line);
     } else {
-      NewKey(key);
+      NewKey(key, free);
     }
   }
 
   // A key found beyond its home slot changes places with the key there,
-  // which stays in its run of slots: the keys in use most stay at home.
-  IdentSlot* Find(const Key& key) {
+  // which stays in its run of slots: the keys in use most stay at home. A
+  // key not found would go to `free`, the free slot that ended the search.
+  IdentSlot* Find(const Key& key, IdentSlot*& free) {
     IdentSlot* slot = key.home;
     if (slot->k0 == key.k0 && slot->k1 == key.k1 && slot->k2 == key.k2) return slot;
+    free = slot;
     if (slot->k0 == 0) return nullptr;
     for (size_t i = (static_cast<size_t>(slot - slots_) + 1) & mask_;; i = (i + 1) & mask_) {
       IdentSlot& other = slots_[i];
@@ -142,6 +144,7 @@ class IdentTable {
         std::swap(other, *slot);
         return slot;
       }
+      free = &other;
       if (other.k0 == 0) return nullptr;
     }
   }
@@ -161,7 +164,7 @@ class IdentTable {
   // A half of the queue is full: the occurrences in the other half, if it
   // holds any, are entered, and the places there are free.
   [[gnu::noinline]] void HalfFull();
-  void NewKey(const Key& key);
+  void NewKey(const Key& key, IdentSlot* free);
   bool Grow();
   void NoMemory();
 

@@ -51,9 +51,9 @@ class LineStore {
 
   // Appends `delta` to the stream whose tail is `tail`: the new tail, or
   // null when it needed a new block and there was no memory. Most
-  // differences are below 128, one byte, and most others below 16384, two:
-  // written at once unless they would reach the end of a 16-byte piece
-  // (where a block may end).
+  // differences are below 128, one byte, and most others below 16384 or
+  // 2097152, two or three: written at once unless they would reach the end
+  // of a 16-byte piece (where a block may end).
   unsigned char* Append(unsigned char* tail, uint32_t delta) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(tail) & 15;
     if (delta < 0x80 && at != 0) {
@@ -64,6 +64,12 @@ class LineStore {
       tail[0] = static_cast<unsigned char>(delta | 0x80);
       tail[1] = static_cast<unsigned char>(delta >> 7);
       return tail + 2;
+    }
+    if (delta < 0x200000 && at - 1 < 13) {
+      tail[0] = static_cast<unsigned char>(delta | 0x80);
+      tail[1] = static_cast<unsigned char>((delta >> 7) | 0x80);
+      tail[2] = static_cast<unsigned char>(delta >> 14);
+      return tail + 3;
     }
     return AppendSlowly(tail, delta);
   }

@@ -810,9 +810,14 @@ Result ThreadedRun::SurveyWhileListing() {
 }
 
 Result ThreadedRun::SurveyChunks() {
+  const size_t n = chunks_.size();
   crew_.Run(
-      static_cast<unsigned>(chunks_.size()),
-      [&](unsigned i) { Survey(*chunks_[i], buffers_[i], chunks_[i]->trouble); },
+      static_cast<unsigned>(n),
+      [&](unsigned i) {
+        // Every chunk but the last ends at a line start.
+        if (i + 1 == n || !QuickSurvey(*chunks_[i], buffers_[i], chunks_[i]->trouble))
+          Survey(*chunks_[i], buffers_[i], chunks_[i]->trouble);
+      },
       CheckBreakWhileWaiting);
   for (size_t i = 0; i < chunks_.size(); ++i) {
     if (chunks_[i]->hasEof) {

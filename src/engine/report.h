@@ -93,12 +93,13 @@ class EightPlaces {
   // The places of the value plus `delta`.
   void Add(uint32_t delta) {
     rest_ += delta;
-    if (rest_ >= 1000) Set(thousands_ + rest_);
+    if (rest_ >= 1000) Set(thousands_ + static_cast<uint32_t>(rest_));
   }
   uint64_t Text() const { return front_ | uint64_t{last_[rest_]} << 40; }
 
  private:
-  uint32_t thousands_ = 0, rest_ = 0;
+  uint32_t thousands_ = 0;
+  size_t rest_ = 0;                // a word, so that it indexes the table as it stands
   uint64_t front_ = 0x2020202020;  // places 0-4, for the thousands
   const uint32_t* last_ = NumberPlaces.threeBlanks;
 };
