@@ -179,7 +179,9 @@ class IdentTable {
   bool failed_ = false;
   OnNoMemory onNoMemory_;
   LineStore lines_;  // the keys' line numbers
-  static constexpr unsigned PendingHalf = 32;
+  // An occurrence waits for 64 to 127 others: its slot has come from memory
+  // by then, and each entering loop runs twice as long as with halves of 32.
+  static constexpr unsigned PendingHalf = 64;
   Key pending_[2 * PendingHalf];
   Key* pendingPlace_ = pending_;           // the place of the next occurrence
   Key* halfEnd_ = pending_ + PendingHalf;  // the end of its half
