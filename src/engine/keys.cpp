@@ -6,10 +6,6 @@
 #include <memory>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace Qrf {
 namespace {
 
@@ -19,11 +15,14 @@ namespace {
 // processor mispredicts half the time.
 inline bool Before(const SortedKey& a, const SortedKey& b) {
 #if defined(__x86_64__)
-  unsigned long long low, mid, hi;
-  unsigned char borrow = _subborrow_u64(0, a.low, b.low, &low);
-  borrow = _subborrow_u64(borrow, a.mid, b.mid, &mid);
-  borrow = _subborrow_u64(borrow, a.hi, b.hi, &hi);
-  return borrow != 0;
+  // The compiler's own borrow chains keep each difference in memory.
+  uint64_t low = a.low, mid = a.mid, hi = a.hi;
+  bool borrow;
+  __asm__("cmpq %[bLow], %[low]\n\tsbbq %[bMid], %[mid]\n\tsbbq %[bHi], %[hi]"
+          : "=@ccb"(borrow), [low] "+r"(low), [mid] "+r"(mid), [hi] "+r"(hi)
+          : [bLow] "r"(uint64_t{b.low}), [bMid] "m"(b.mid), [bHi] "m"(b.hi)
+          : "cc");
+  return borrow;
 #else
   return (a.hi < b.hi) |
          ((a.hi == b.hi) & ((a.mid < b.mid) | ((a.mid == b.mid) & (a.low < b.low))));
@@ -86,11 +85,18 @@ void MergeEqual(const SortedKey* l, const SortedKey* r, size_t n, SortedKey* out
 constexpr size_t ScratchKeys = 8192;
 
 // Sorts the n keys of a bucket through `scratch` (n places), bottom up:
-// runs of 1, 2, 4 ... keys merged in pairs from one array into the other.
+// runs of 2, 4, 8 ... keys merged in pairs from one array into the other.
 void MergeSort(SortedKey* keys, size_t n, SortedKey* scratch) {
-  SortedKey* from = keys;
-  SortedKey* to = scratch;
-  for (size_t width = 1; width < n; width *= 2) {
+  // Runs of two: each pair put in order into the scratch.
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    const uintptr_t swap = Before(keys[i + 1], keys[i]);
+    Put(scratch + i, Select(swap, keys + i, keys + i + 1));
+    Put(scratch + i + 1, Select(swap, keys + i + 1, keys + i));
+  }
+  if (n % 2 != 0) Put(scratch + n - 1, keys + n - 1);
+  SortedKey* from = scratch;
+  SortedKey* to = keys;
+  for (size_t width = 2; width < n; width *= 2) {
     size_t start = 0;
     for (; start + 2 * width <= n; start += 2 * width)
       MergeEqual(from + start, from + start + width, width, to + start);
