@@ -64,11 +64,11 @@ TEST(SortKeys, GiveTheOrderOfUnsignedBytesWithPrefixesFirst) {
       const auto others = Keys(front, front.size() == 1 ? 300 : 3, 99);
       texts.insert(texts.end(), others.begin(), others.end());
     }
-    std::vector<Qrf::SortedKey> keys;
-    for (const std::string& text : texts) keys.push_back(KeyOf(text));
+    std::vector<Qrf::SortedKey> keys(texts.size());
+    std::transform(texts.begin(), texts.end(), keys.begin(), KeyOf);
     Qrf::SortKeys(keys);
-    std::vector<std::string> sorted;
-    for (const Qrf::SortedKey& key : keys) sorted.push_back(TextOf(key));
+    std::vector<std::string> sorted(keys.size());
+    std::transform(keys.begin(), keys.end(), sorted.begin(), TextOf);
     std::vector<std::string> expected(texts.begin(), texts.end());
     std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
       return std::lexicographical_compare(
