@@ -120,13 +120,10 @@ void BM_WriteEntries(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteEntries)->Unit(benchmark::kMillisecond);
 
-// The keys of a table in the order of its slots, sorted.
-void BM_SortKeys(benchmark::State& state) {
-  const auto idents = Words(static_cast<size_t>(state.range(0)));
-  Qrf::ResetRunState();
-  uint32_t line = 1;
-  for (const auto& ident : idents) Qrf::EndIdent(ident, line++);
-  const std::vector<Qrf::SortedKey> sorted = Qrf::Index().SortedKeys();
+// Sorts the keys again and again, each time shuffled first (outside the
+// timing), as a table's slots hold them; reports if the sort left them out
+// of order.
+void SortShuffled(benchmark::State& state, const std::vector<Qrf::SortedKey>& sorted) {
   std::vector<Qrf::SortedKey> keys(sorted.size());
   std::mt19937 random(5);
   for (auto _ : state) {
@@ -136,6 +133,18 @@ void BM_SortKeys(benchmark::State& state) {
     state.ResumeTiming();
     Qrf::SortKeys(keys);
   }
+  const auto notBefore = [](const Qrf::SortedKey& a, const Qrf::SortedKey& b) { return !(a < b); };
+  if (std::adjacent_find(keys.begin(), keys.end(), notBefore) != keys.end())
+    state.SkipWithError("the keys came out of order");
+}
+
+// The keys of a table in the order of its slots, sorted.
+void BM_SortKeys(benchmark::State& state) {
+  const auto idents = Words(static_cast<size_t>(state.range(0)));
+  Qrf::ResetRunState();
+  uint32_t line = 1;
+  for (const auto& ident : idents) Qrf::EndIdent(ident, line++);
+  SortShuffled(state, Qrf::Index().SortedKeys());
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SortKeys)->Arg(50000)->Arg(350000)->Unit(benchmark::kMillisecond);
@@ -169,20 +178,9 @@ void BM_SortSourceKeys(benchmark::State& state) {
   Qrf::ScanSpan(cursor, bytes.data(), bytes.data() + size);
   Qrf::FinishScan(cursor);
   const std::vector<Qrf::SortedKey> sorted = Qrf::Index().SortedKeys();
-  std::vector<Qrf::SortedKey> keys(sorted.size());
-  std::mt19937 random(5);
-  for (auto _ : state) {
-    state.PauseTiming();
-    keys = sorted;
-    std::shuffle(keys.begin(), keys.end(), random);
-    state.ResumeTiming();
-    Qrf::SortKeys(keys);
-  }
-  const auto notBefore = [](const Qrf::SortedKey& a, const Qrf::SortedKey& b) { return !(a < b); };
-  if (std::adjacent_find(keys.begin(), keys.end(), notBefore) != keys.end())
-    state.SkipWithError("the keys came out of order");
-  state.counters["keys"] = static_cast<double>(keys.size());
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+  SortShuffled(state, sorted);
+  state.counters["keys"] = static_cast<double>(sorted.size());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sorted.size()));
 }
 BENCHMARK(BM_SortSourceKeys)->Unit(benchmark::kMillisecond);
 
