@@ -141,15 +141,25 @@ void SortInPlace(SortedKey* keys, size_t n) {
     end[b] = next[b + 1];
     largest = std::max<size_t>(largest, end[b] - next[b]);
   }
+  // A key swapped into its bucket brings back the key that stood there, far
+  // away and seldom in the cache; fetched one after another the keys wait
+  // on each other. So the next Window places of a bucket each send their
+  // key home at once, and the bucket's front moves over the keys then in
+  // place. A key out of place belongs to a later bucket (the earlier ones
+  // are full), whose free places lie beyond this bucket's.
+  constexpr size_t Window = 16;
   for (size_t b = 0; b < 65536; ++b) {
     while (next[b] < end[b]) {
-      SortedKey& key = keys[next[b]];
-      const size_t home = key.hi >> 48;
-      if (home == b) {
-        ++next[b];
-      } else {
-        std::swap(key, keys[next[home]++]);
+      const size_t stop = std::min<size_t>(next[b] + Window, end[b]);
+      for (size_t p = next[b]; p < stop; ++p) {
+        // Without a branch: a key already home is swapped with itself.
+        const size_t home = keys[p].hi >> 48;
+        const uint32_t away = home != b;
+        const size_t to = away ? next[home] : p;
+        next[home] += away;
+        std::swap(keys[p], keys[to]);
       }
+      while (next[b] < stop && (keys[next[b]].hi >> 48) == b) ++next[b];
     }
   }
   const auto scratch = std::make_unique_for_overwrite<SortedKey[]>(std::min(largest, ScratchKeys));
