@@ -87,15 +87,19 @@ constexpr size_t ScratchKeys = 8192;
 // Sorts the n keys of a bucket through `scratch` (n places), bottom up:
 // runs of 2, 4, 8 ... keys merged in pairs from one array into the other.
 void MergeSort(SortedKey* keys, size_t n, SortedKey* scratch) {
-  // Runs of two: each pair put in order into the scratch.
+  // Runs of two: each pair put in order, into the array where an even count
+  // of merges follows, so that the last merge ends in the bucket's places.
+  size_t merges = 0;
+  for (size_t width = 2; width < n; width *= 2) ++merges;
+  SortedKey* from = merges % 2 == 0 ? keys : scratch;
+  SortedKey* to = merges % 2 == 0 ? scratch : keys;
   for (size_t i = 0; i + 1 < n; i += 2) {
-    const uintptr_t swap = Before(keys[i + 1], keys[i]);
-    Put(scratch + i, Select(swap, keys + i, keys + i + 1));
-    Put(scratch + i + 1, Select(swap, keys + i + 1, keys + i));
+    const SortedKey a = keys[i], b = keys[i + 1];
+    const uintptr_t swap = Before(b, a);
+    Put(from + i, Select(swap, &a, &b));
+    Put(from + i + 1, Select(swap, &b, &a));
   }
-  if (n % 2 != 0) Put(scratch + n - 1, keys + n - 1);
-  SortedKey* from = scratch;
-  SortedKey* to = keys;
+  if (n % 2 != 0 && from != keys) Put(from + n - 1, keys + n - 1);
   for (size_t width = 2; width < n; width *= 2) {
     size_t start = 0;
     for (; start + 2 * width <= n; start += 2 * width)
@@ -107,7 +111,6 @@ void MergeSort(SortedKey* keys, size_t n, SortedKey* scratch) {
     }
     std::swap(from, to);
   }
-  if (from != keys) std::memcpy(static_cast<void*>(keys), from, n * sizeof(SortedKey));
 }
 
 void SortBucket(SortedKey* keys, size_t n, SortedKey* scratch) {
