@@ -48,6 +48,7 @@ struct TextMasks {
   uint64_t start;       // identifier starts, as in Masks
   uint64_t afterDigit;  // letters right behind a digit, as in Masks
   uint64_t text;        // stops in ordinary text, as in Masks
+  uint64_t lastDigit;   // 1 where the group's last byte is a digit
 };
 
 // What the scanner looks for in a group of 64 bytes. Each stop mask holds
@@ -325,7 +326,6 @@ constexpr std::array<uint8_t, 16> MarkHigh = [] {
 // A-O and a-o (low 1-F, high 4 and 6), P-Z and p-z (0-A, 5 and 7), _ (F, 5),
 // the digits (0-9, 3).
 constexpr uint8_t LettersAToOBit = 1, LettersPToZBit = 2, UnderscoreBit = 4, DigitClassBit = 0x80;
-constexpr uint8_t LetterBits = LettersAToOBit | LettersPToZBit | UnderscoreBit;
 constexpr std::array<uint8_t, 16> IdentLow = [] {
   std::array<uint8_t, 16> t{};
   for (int i = 0; i < 16; ++i) {
@@ -356,7 +356,9 @@ constexpr bool NibbleTablesHold() {
     if (((marks & TextStopBits) != 0) != (lineEnd || c == '\'' || c == '{')) return false;
     if (((marks & StarOrEndBits) != 0) != (lineEnd || c == '*')) return false;
     if (((marks & OpenParenBit) != 0) != (c == '(')) return false;
-    if (((ident & LetterBits) != 0) != ((Classes[c] & StartBit) != 0)) return false;
+    // A letter's entries share a letter bit and no digit bit: it is the
+    // one positive byte (taken by a signed compare).
+    if ((static_cast<int8_t>(ident) > 0) != ((Classes[c] & StartBit) != 0)) return false;
     if (((ident & DigitClassBit) != 0) != ((Classes[c] & DigitBit) != 0)) return false;
   }
   return true;
@@ -451,15 +453,15 @@ __attribute__((always_inline)) inline TextBits ClassifyText(const unsigned char*
     auto bits = [&](__m256i m) {
       return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(m))} << shift;
     };
-    // The classes in bit 7 are the movemask itself; the others are found
-    // where the bytes have none of them, and turned round below.
-    b.letter |= bits(Without(ident, LetterBits));
+    // The classes in bit 7 are the movemask itself, the letters the bytes
+    // above 0 taken as signed; the others are found where the bytes have
+    // none of them, and turned round below.
+    b.letter |= bits(_mm256_cmpgt_epi8(ident, _mm256_setzero_si256()));
     b.digit |= bits(ident);
     b.stops |= bits(Without(marks, TextStopBits));
     b.openParen |= bits(marks);
     b.starOrEnd |= bits(Without(marks, StarOrEndBits));
   }
-  b.letter = ~b.letter;
   b.stops = ~b.stops;
   b.starOrEnd = ~b.starOrEnd;
   return b;

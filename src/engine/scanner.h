@@ -68,7 +68,10 @@ struct LineField {
 
   LineField() { Set(0); }
   void Set(uint32_t number);
-  void Increment() {
+  // Always inlined: the scanner's loop is too large for the compiler to
+  // inline it on its own, and a call on every line keeps the field in
+  // memory and the loop's values saved around it.
+  __attribute__((always_inline)) void Increment() {
     if (--untilCarry != 0) {
       low += unitLow;
       high += unitHigh;

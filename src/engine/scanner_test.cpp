@@ -262,6 +262,10 @@ TEST(Scanner, SpansCutAnywhereGiveTheListingAndIndexOfTheWholeSource) {
       "ab cd 12ef x'y'z {u} (*w*) v (x) (\r\n*k*) 9 q",
       std::string(61, ' ') + "abcdef 12gh" + std::string(50, '.') + "ij",
       std::string(62, ' ') + "1a b\r\n" + std::string(57, ' ') + "cd(",
+      // A number's last digit at a group's last place, a letter at the next
+      // group's first: an identifier behind the number (GH), and where an
+      // identifier holds the digit, one identifier (X1Y).
+      std::string(62, ' ') + "12gh" + std::string(60, ' ') + "x1y",
       // Lines longer than the listing's buffer of 1024 bytes.
       "x " + std::string(2500, '.') + " y\r\n" + std::string(1000, '-') + "\r\nz",
   };
