@@ -37,6 +37,20 @@ inline const SortedKey* Select(uintptr_t second, const SortedKey* a, const Sorte
   return reinterpret_cast<const SortedKey*>(ap ^ ((ap ^ bp) & (0 - second)));
 }
 
+// Moves `taken` past its key when `which` is 1, `other` when it is 0.
+inline void Advance(uintptr_t which, const SortedKey*& taken, const SortedKey*& other) {
+  const uintptr_t step = which * sizeof(SortedKey);
+  taken = reinterpret_cast<const SortedKey*>(reinterpret_cast<const char*>(taken) + step);
+  other = reinterpret_cast<const SortedKey*>(reinterpret_cast<const char*>(other) +
+                                             (sizeof(SortedKey) - step));
+}
+inline void Retreat(uintptr_t which, const SortedKey*& taken, const SortedKey*& other) {
+  const uintptr_t step = which * sizeof(SortedKey);
+  taken = reinterpret_cast<const SortedKey*>(reinterpret_cast<const char*>(taken) - step);
+  other = reinterpret_cast<const SortedKey*>(reinterpret_cast<const char*>(other) -
+                                             (sizeof(SortedKey) - step));
+}
+
 inline void Put(SortedKey* to, const SortedKey* from) {
   std::memcpy(static_cast<void*>(to), from, sizeof(SortedKey));
 }
@@ -50,8 +64,7 @@ void Merge(const SortedKey* l, const SortedKey* lEnd, const SortedKey* r, const 
   while (l < lEnd && r < rEnd) {
     const uintptr_t right = Before(*r, *l);
     Put(out++, Select(right, l, r));
-    r += right;
-    l += 1 - right;
+    Advance(right, r, l);
   }
   std::memcpy(static_cast<void*>(out), l, static_cast<size_t>(lEnd - l) * sizeof(SortedKey));
   std::memcpy(static_cast<void*>(out + (lEnd - l)), r,
@@ -70,12 +83,10 @@ void MergeEqual(const SortedKey* l, const SortedKey* r, size_t n, SortedKey* out
   for (size_t k = 0; k < n; ++k) {
     const uintptr_t right = Before(*r, *l);
     Put(out++, Select(right, l, r));
-    r += right;
-    l += 1 - right;
+    Advance(right, r, l);
     const uintptr_t left = Before(*rBack, *lBack);
     Put(outBack--, Select(left, rBack, lBack));
-    lBack -= left;
-    rBack -= 1 - left;
+    Retreat(left, lBack, rBack);
   }
 }
 
