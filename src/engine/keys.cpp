@@ -160,8 +160,9 @@ void SortInPlace(SortedKey* keys, size_t n) {
   // on each other. So the next Window places of a bucket each send their
   // key home at once, and the bucket's front moves over the keys then in
   // place. A key out of place belongs to a later bucket (the earlier ones
-  // are full), whose free places lie beyond this bucket's.
-  constexpr size_t Window = 16;
+  // are full), whose free places lie beyond this bucket's. (32 places
+  // gained over 16, 64 no more.)
+  constexpr size_t Window = 32;
   for (size_t b = 0; b < 65536; ++b) {
     while (next[b] < end[b]) {
       const size_t stop = std::min<size_t>(next[b] + Window, end[b]);
