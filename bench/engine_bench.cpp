@@ -3,8 +3,12 @@
 // writing the report's entries.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "engine/keys.h"
 #include "engine/report.h"
 #include "engine/runstate.h"
+#include "engine/scanner.h"
 
 namespace {
 
@@ -115,13 +120,10 @@ void BM_WriteEntries(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteEntries)->Unit(benchmark::kMillisecond);
 
-// The keys of a table in the order of its slots, sorted.
-void BM_SortKeys(benchmark::State& state) {
-  const auto idents = Words(static_cast<size_t>(state.range(0)));
-  Qrf::ResetRunState();
-  uint32_t line = 1;
-  for (const auto& ident : idents) Qrf::EndIdent(ident, line++);
-  const std::vector<Qrf::SortedKey> sorted = Qrf::Index().SortedKeys();
+// Sorts the keys again and again, each time shuffled first (outside the
+// timing), as a table's slots hold them; reports if the sort left them out
+// of order.
+void SortShuffled(benchmark::State& state, const std::vector<Qrf::SortedKey>& sorted) {
   std::vector<Qrf::SortedKey> keys(sorted.size());
   std::mt19937 random(5);
   for (auto _ : state) {
@@ -131,9 +133,56 @@ void BM_SortKeys(benchmark::State& state) {
     state.ResumeTiming();
     Qrf::SortKeys(keys);
   }
+  const auto notBefore = [](const Qrf::SortedKey& a, const Qrf::SortedKey& b) { return !(a < b); };
+  if (std::adjacent_find(keys.begin(), keys.end(), notBefore) != keys.end())
+    state.SkipWithError("the keys came out of order");
+}
+
+// The keys of a table in the order of its slots, sorted.
+void BM_SortKeys(benchmark::State& state) {
+  const auto idents = Words(static_cast<size_t>(state.range(0)));
+  Qrf::ResetRunState();
+  uint32_t line = 1;
+  for (const auto& ident : idents) Qrf::EndIdent(ident, line++);
+  SortShuffled(state, Qrf::Index().SortedKeys());
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SortKeys)->Arg(50000)->Arg(350000)->Unit(benchmark::kMillisecond);
+
+// The keys of a real source (the file QRF_BENCH_SOURCE names), shuffled and
+// sorted: their first characters bunch far more than made-up words do, so
+// the buckets of the first two characters are larger.
+void BM_SortSourceKeys(benchmark::State& state) {
+  const char* name = std::getenv("QRF_BENCH_SOURCE");
+  std::ifstream file(name ? name : "", std::ios::binary);
+  if (!file) {
+    state.SkipWithError("QRF_BENCH_SOURCE names no readable source");
+    return;
+  }
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                   std::istreambuf_iterator<char>());
+  const size_t size = bytes.size();
+  bytes.resize(size + Qrf::ScanReadSlack, ' ');
+  std::vector<unsigned char> buffer(1 << 16);
+  Qrf::ListingOut out;
+  out.start = out.pos = buffer.data();
+  out.limit = buffer.data() + buffer.size() - Console::TextOutSlack;
+  out.flush = Forget;
+  Qrf::ResetRunState();
+  Qrf::IdentText ident;
+  Qrf::ScanCursor cursor;
+  cursor.index = &Qrf::Index();
+  cursor.ident = &ident;
+  cursor.out = &out;
+  Qrf::StartScan(cursor, 1);
+  Qrf::ScanSpan(cursor, bytes.data(), bytes.data() + size);
+  Qrf::FinishScan(cursor);
+  const std::vector<Qrf::SortedKey> sorted = Qrf::Index().SortedKeys();
+  SortShuffled(state, sorted);
+  state.counters["keys"] = static_cast<double>(sorted.size());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sorted.size()));
+}
+BENCHMARK(BM_SortSourceKeys)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
