@@ -111,7 +111,7 @@ bool IdentTable::Grow() {
 }
 
 void IdentTable::HalfFull() {
-  Key* other = halfEnd_ == pending_ + PendingHalf ? halfEnd_ : pending_;
+  Key* other = OtherHalf();
   if (halfWaits_) {
     for (unsigned n = 0; n < PendingHalf; ++n) Enter(other[n]);
   }
@@ -123,12 +123,11 @@ void IdentTable::HalfFull() {
 // The older half first, if it holds occurrences, then the places filled of
 // the other.
 void IdentTable::Drain() {
-  Key* half = halfEnd_ - PendingHalf;
   if (halfWaits_) {
-    Key* other = half == pending_ ? pending_ + PendingHalf : pending_;
+    Key* other = OtherHalf();
     for (unsigned n = 0; n < PendingHalf; ++n) Enter(other[n]);
   }
-  for (Key* key = half; key != pendingPlace_; ++key) Enter(*key);
+  for (Key* key = halfEnd_ - PendingHalf; key != pendingPlace_; ++key) Enter(*key);
   halfWaits_ = false;
   pendingPlace_ = pending_;
   halfEnd_ = pending_ + PendingHalf;

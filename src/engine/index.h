@@ -164,6 +164,8 @@ class IdentTable {
   // A half of the queue is full: the occurrences in the other half, if it
   // holds any, are entered, and the places there are free.
   [[gnu::noinline]] void HalfFull();
+  // The start of the half that is not being filled.
+  Key* OtherHalf() { return halfEnd_ == pending_ + PendingHalf ? halfEnd_ : pending_; }
   void NewKey(const Key& key, IdentSlot* free);
   bool Grow();
   void NoMemory();

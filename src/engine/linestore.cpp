@@ -97,19 +97,15 @@ unsigned char* LineStore::NewStream(uint32_t smallLetters) {
 
 // At the end of a 16-byte piece, or a difference of more than one byte: the
 // varint in one store of eight bytes where the block has room for them (the
-// bytes beyond the tail are written again later), made as the word that a
-// processor storing its low byte first puts down as the varint's bytes.
+// bytes beyond the tail are written again later).
 unsigned char* LineStore::AppendSlowly(unsigned char* tail, uint32_t delta) {
   const unsigned cls = ClassOf(tail - 1);
   const unsigned char* end = BlockOf(tail - 1, cls) + BlockSize(cls);
-  if (end - tail < 8 || std::endian::native != std::endian::little)
-    return AppendAcross(tail, delta);
-  uint64_t word = 0;
-  unsigned shift = 0;
-  for (; delta >= 0x80; delta >>= 7, shift += 8) word |= uint64_t{(delta & 0x7F) | 0x80} << shift;
-  word |= uint64_t{delta} << shift;
-  std::memcpy(tail, &word, sizeof word);
-  return tail + shift / 8 + 1;
+  if (end - tail < 8) return AppendAcross(tail, delta);
+  unsigned char bytes[8] = {};
+  const size_t count = static_cast<size_t>(PutVarint(bytes, delta) - bytes);
+  std::memcpy(tail, bytes, sizeof bytes);
+  return tail + count;
 }
 
 // Near the end of a block: the varint byte by byte, in a new block where
